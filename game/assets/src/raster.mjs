@@ -217,30 +217,37 @@ export class Pic {
     this.w = w; this.h = h;
     this.px = new Float32Array(w * h * 4); // premultiplied colour 0..255, alpha 0..1
     this.glow = new Uint8Array(w * h);
+    this.view();
   }
+
+  /** Later fills take design coordinates that map to pixels as x * s + tx, y * s + ty. */
+  view(s = 1, tx = 0, ty = 0) { this.s = s; this.tx = tx; this.ty = ty; return this; }
 
   /** Fills `shape` with `paint` (an [r, g, b] colour or a function (x, y) -> colour). */
   fill(shape, paint, { alpha = 1, glow = false, mode = 'over' } = {}) {
-    const { w, h } = this;
-    const x0 = Math.max(0, Math.floor(shape.box[0]) - 1), y0 = Math.max(0, Math.floor(shape.box[1]) - 1);
-    const x1 = Math.min(w - 1, Math.ceil(shape.box[2]) + 1), y1 = Math.min(h - 1, Math.ceil(shape.box[3]) + 1);
+    const { w, h, s, tx, ty } = this;
+    const x0 = Math.max(0, Math.floor(shape.box[0] * s + tx) - 1), y0 = Math.max(0, Math.floor(shape.box[1] * s + ty) - 1);
+    const x1 = Math.min(w - 1, Math.ceil(shape.box[2] * s + tx) + 1), y1 = Math.min(h - 1, Math.ceil(shape.box[3] * s + ty) + 1);
+    const at = (px, py) => shape.d((px - tx) / s, (py - ty) / s) * s;
     const fn = typeof paint === 'function' ? paint : () => paint;
     for (let y = y0; y <= y1; y++) {
       for (let x = x0; x <= x1; x++) {
         // a cheap reject: the centre is far outside
-        const dc = shape.d(x + 0.5, y + 0.5);
+        const dc = at(x + 0.5, y + 0.5);
         if (dc > 1.5) continue;
         let cov;
         if (dc < -1.5) cov = 1;
         else {
           let n = 0;
           for (let sy = 0; sy < SS; sy++) for (let sx = 0; sx < SS; sx++) {
-            if (shape.d(x + (sx + 0.5) / SS, y + (sy + 0.5) / SS) < 0) n++;
+            if (at(x + (sx + 0.5) / SS, y + (sy + 0.5) / SS) < 0) n++;
           }
           cov = n / (SS * SS);
         }
         if (cov <= 0) continue;
-        const a = cov * alpha, c = fn(x + 0.5, y + 0.5), i = (y * w + x) * 4;
+        const c = fn((x + 0.5 - tx) / s, (y + 0.5 - ty) / s), i = (y * w + x) * 4;
+        const a = cov * alpha * (c.length > 3 ? c[3] : 1); // a paint may return its own opacity
+        if (a <= 0) continue;
         const p = this.px;
         if (mode === 'over') {
           p[i] = c[0] * a + p[i] * (1 - a);
@@ -256,6 +263,21 @@ export class Pic {
           for (let k = 0; k < 4; k++) p[i + k] *= 1 - a;
         }
         if (cov >= 0.5) this.glow[y * w + x] = glow && mode !== 'erase' && p[i + 3] > 0.5 ? 1 : 0;
+      }
+    }
+    return this;
+  }
+
+  /** Slides rows y0..y1 sideways by dx pixels, glow mask included: the glitch of a flickering thing. */
+  shiftRows(y0, y1, dx) {
+    const { w, px, glow } = this;
+    for (let y = y0; y <= y1; y++) {
+      const row = px.slice(y * w * 4, (y + 1) * w * 4), g = glow.slice(y * w, (y + 1) * w);
+      for (let x = 0; x < w; x++) {
+        const sx = x - dx, o = (y * w + x) * 4;
+        const inside = sx >= 0 && sx < w;
+        for (let k = 0; k < 4; k++) px[o + k] = inside ? row[sx * 4 + k] : 0;
+        glow[y * w + x] = inside ? g[sx] : 0;
       }
     }
     return this;
