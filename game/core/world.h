@@ -1,0 +1,62 @@
+// The world grid: tile codes, per-cell arrays, door records, special cells and the world queries.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dm {
+
+enum Tile : uint8_t { T_FLOOR = 0, T_BRICK = 1, T_DOOR = 2, T_EXIT = 3, T_BOARD = 4, T_LOCK = 5 };
+
+struct Door {
+  int i;
+  double cx, cy;
+  int axis;
+  double hold;
+};
+
+struct Spot {
+  double x, y;
+};
+
+// Every map-derived array and list; replaced as a whole by loadMap.
+struct World {
+  std::string name;  // the map loaded, empty before the first load
+  int MW = 0, MH = 0;
+  std::vector<uint8_t> grid, floorId, doorAxis, HALL, EXTRA, VIS;
+  std::vector<float> doorOpen;
+  std::vector<int16_t> doorAt, BFSQ, HID, TRUE, REACH;
+  std::vector<Door> doors;
+  std::vector<int16_t> openCells, hallCells, classCells, extraCells;
+  std::vector<Spot> rustSpots, classSpots;
+  Spot spawns[3] = {{0, 0}, {0, 0}, {0, 0}};
+  bool hasDog = false;
+  Spot dogSpawn{0, 0};
+  double startX = 1.5, startY = 1.5;
+  double exitX = -999, exitY = -999;
+  // Neighbour offsets east, west, south, north; the last two follow MW.
+  int NB[4] = {1, -1, 0, 0};
+};
+
+inline constexpr int DXS[4] = {1, -1, 0, 0};
+inline constexpr int DYS[4] = {0, 0, 1, -1};
+
+// The map texts, one string per row.
+struct MapText {
+  const char* name;
+  const char* const* rows;
+  int count;
+};
+const MapText* findMap(const char* name);
+
+struct Game;
+// Makes the named map the world grid; false for an unknown name (nothing changes then).
+bool loadMap(Game& g, const char* name);
+bool solid(const World& w, double x, double y);
+bool canStand(const World& w, double x, double y);
+bool los(const World& w, double x0, double y0, double x1, double y1, bool thruDoors);
+bool fatLos(const World& w, double x0, double y0, double x1, double y1);
+bool inRoom(const Game& g);
+void bfs(World& w, std::vector<int16_t>& field, int start, bool hiddenOnly, int allow, int block);
+
+}  // namespace dm

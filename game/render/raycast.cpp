@@ -1,0 +1,433 @@
+// The raycast frame: walls, sliding doors, floors and ceilings, billboards, the lens and the nausea pass.
+#include "raycast.h"
+
+#include <cmath>
+#include <limits>
+
+#include "../core/game.h"
+
+namespace dm {
+
+namespace {
+constexpr int RAY_STEPS = 140;
+constexpr double MIN_PERP = 0.02;
+constexpr double NO_HIT = 1e9, FOG_CUT = 1000;
+constexpr double WIDE_PLANE = 1.7321;  // the spoiled sweets widen the view to 120 degrees
+constexpr double SIDE_SHADE = 0.78;     // faces met on a y step are darker under the flashlight
+constexpr double NEAR_CUT = 0.15;       // billboards this close or behind are not drawn
+constexpr double TAG_RANGE = 16;
+constexpr int XRAY_LEVEL = 12;
+constexpr double ENEMY_NEAR = 9;
+constexpr int ENEMY_GLOW_NEAR = 8, ENEMY_GLOW_FAR = 4;
+
+inline int distIndex(double d) {
+  const double k = d * DSTEP;
+  return k < DMAX - 1 ? int(k) : DMAX - 1;
+}
+
+// A wall's light level: ambient plus the flashlight's cone times its distance factor.
+inline int level(int amb, uint8_t cone, double fl) {
+  const int l = amb + (int32_t(cone * fl) >> 16);
+  return l < LVM ? l : LVM;
+}
+
+// A floor or ceiling row's light level; the product is taken left to right as cone, row light, flashlight.
+inline int rowLevel(int amb, uint8_t cone, float rowf, double fk) {
+  const int l = amb + (int32_t(cone * double(rowf) * fk) >> 16);
+  return l < LVM ? l : LVM;
+}
+
+// The light floor of a billboard, or of an enemy by its distance.
+inline int lightFloor(const Billboard& b, float fogk) {
+  const int base = b.glow >= 0 ? b.glow : (b.d < ENEMY_NEAR ? ENEMY_GLOW_NEAR : ENEMY_GLOW_FAR);
+  return int(base * double(fogk));
+}
+
+struct Camera {
+  double px, py, dirX, dirY, plane, zF, zC, fk;
+  int hz;
+};
+
+void addBillboard(Frame& R, const Camera& c, double x, double y, int spr, double wh, double z, int glow,
+                  uint32_t xr, int tag) {
+  const double d = (x - c.px) * c.dirX + (y - c.py) * c.dirY;
+  if (d <= NEAR_CUT) return;
+  const size_t i = R.order.size();
+  if (i == R.pool.size()) R.pool.emplace_back();
+  R.pool[i] = Billboard{x, y, d, spr, wh, z, glow, xr, tag};
+  R.order.push_back(int(i));
+}
+
+void gatherBillboards(Game& g, const Camera& c, bool local) {
+  Frame& R = g.R;
+  R.order.clear();
+  R.TAGS.clear();
+  if (g.hasEnding) {
+    const Dog& dog = g.endingDog;
+    addBillboard(R, c, dog.x, dog.y, SP_DOG, 0.5, 0.03 * std::fabs(std::sin(dog.sway)), 6, 0, -1);
+    return;
+  }
+  for (const Rust& r : g.rusts)
+    if (!r.taken) addBillboard(R, c, r.x, r.y, SP_RUST, 0.36, 0.24 + 0.05 * std::sin(r.ph), 13, XR_RUST, -1);
+  for (const Item& it : g.items)
+    if (!it.taken)
+      addBillboard(R, c, it.x, it.y, ITEM_SPRITE[it.type], ITEM_H[it.type], 0.2 + 0.04 * std::sin(it.ph), 11, 0, -1);
+  for (const Placed& p : g.placed) {
+    const int glow = p.ringing ? (int(6 * g.clock) % 2 ? 20 : 9) : 8;
+    addBillboard(R, c, p.x, p.y, p.secret ? SP_SAMSUNG : SP_PHONE, 0.26, 0, glow, 0, -1);
+  }
+  for (const Entity& e : g.ents) {
+    const double x = e.stun ? e.x + (urand(g) - 0.5) * 0.06 : e.x;
+    addBillboard(R, c, x, e.y, e.spr, 0.94, 0.012 * std::fabs(std::sin(e.sway)), -1, XR_ENT, -1);
+  }
+  if (local && g.hasSmiler && !(g.smiler.gone > 0 && int(22 * g.clock) % 2))
+    addBillboard(R, c, g.smiler.x, g.smiler.y, g.smiler.spr, 0.98, 0, 7, XR_ENT, -1);
+  if (g.netRun)
+    for (size_t i = 0; i < g.PLAYERS.size(); i++) {
+      const PlayerRec& p = g.PLAYERS[i];
+      if (p.local || int(i) == g.specId || p.s != PS_ALIVE) continue;
+      addBillboard(R, c, p.x, p.y, SP_PLAYER, 0.9, 0.025 * std::fabs(std::sin(p.walk)), p.light ? 9 : 6, 0, int(i));
+    }
+}
+
+// Stable far-to-near order; insertion sort allocates nothing and the lists are short.
+void sortFarFirst(Frame& R) {
+  std::vector<int>& o = R.order;
+  for (size_t i = 1; i < o.size(); i++) {
+    const int v = o[i];
+    const double d = R.pool[v].d;
+    size_t j = i;
+    while (j > 0 && R.pool[o[j - 1]].d < d) {
+      o[j] = o[j - 1];
+      j--;
+    }
+    o[j] = v;
+  }
+}
+
+void drawBillboards(Game& g, const Camera& c, bool xray) {
+  Frame& R = g.R;
+  const int W = R.RW, H = R.RH;
+  for (int idx : R.order) {
+    const Billboard& b = R.pool[idx];
+    const Sprite& s = R.SPR[b.spr];
+    if (s.data.empty()) continue;
+    const double sideways = -c.dirY * (b.x - c.px) + c.dirX * (b.y - c.py);
+    const double scale = H / b.d;
+    const double worldW = b.wh * s.w / s.h;
+    const double sxc = (W / 2.0) * (1 + sideways / (c.plane * b.d));
+    const double hp = b.wh * scale, wp = worldW * scale;
+    const double bottom = c.hz + scale * c.zF - b.z * scale;
+    const double top = bottom - hp, left = sxc - wp / 2;
+    if (b.tag >= 0 && sxc > -20 && sxc < W + 20 && b.d < TAG_RANGE &&
+        b.d < R.ZB[clamp(int(sxc), 0, W - 1)] + 0.05)
+      R.TAGS.push_back({b.tag, sxc, top - 3, b.d});
+    const int x0 = clamp(int(std::ceil(left)), 0, W), x1 = clamp(int(std::floor(left + wp)), 0, W);
+    const int ya = clamp(int(std::ceil(top)), 0, H), yb = clamp(int(std::floor(bottom)), 0, H);
+    if (x0 >= x1 || ya >= yb) continue;
+    const int di = distIndex(b.d);
+    const uint32_t xr = xray ? b.xr : 0;
+    if (!xr) {
+      if (R.FOGK[di] == 0) continue;
+      bool any = false;
+      for (int x = x0; x < x1 && !any; x++) any = b.d < R.ZB[x];
+      if (!any) continue;
+    }
+    const double flL = R.FLT[di] * c.fk;
+    const int amb = R.AMB[di];
+    const int minLv = xr ? XRAY_LEVEL : lightFloor(b, R.FOGK[di]);
+    const double rowStep = s.h / hp;
+    const uint32_t* data = s.data.data();
+    const size_t plane = size_t(s.w) * s.h;
+    for (int x = x0; x < x1; x++) {
+      const bool hidden = b.d >= R.ZB[x];
+      if (hidden && !xr) continue;
+      const int tx = int((x + 0.5 - left) * s.w / wp);
+      if (tx < 0 || tx >= s.w) continue;
+      double rowPos = (ya + 0.5 - top) * s.h / hp;
+      for (int y = ya; y < yb; y++, rowPos += rowStep) {
+        const int ty = int(rowPos);
+        if (ty >= s.h) break;
+        const size_t p = size_t(y) * W + x;
+        int lv = amb + (int32_t(R.CONE[p] * flL) >> 16);
+        if (lv < minLv) lv = minLv;
+        if (lv > LVM) lv = LVM;
+        const uint32_t col = data[lv * plane + size_t(ty) * s.w + tx];
+        if (col) R.SRC[p] = hidden ? xr : col;
+      }
+    }
+  }
+}
+}  // namespace
+
+void render(Game& g) {
+  Frame& R = g.R;
+  if (R.RW == 0) return;
+  const bool local = g.specId < 0;
+  if (local) syncMe(g);
+  const PlayerRec& cam = local ? g.ME() : g.PLAYERS[size_t(g.specId)];
+  double angle = cam.a, pitch = cam.pitch;
+  double camZ = local ? 0.5 + g.P.bobZ : 0.5;
+  double px = cam.x, py = cam.y;
+  if (local && g.shake > 0) {
+    const double r1 = urand(g), r2 = urand(g), r3 = urand(g);
+    angle += ((r1 - 0.5) * 0.22 + 0.07 * std::sin(11 * g.clock)) * g.shake;
+    pitch += ((r2 - 0.5) * 0.24 + 0.06 * std::sin(7.3 * g.clock)) * g.shake;
+    camZ += (r3 - 0.5) * 0.16 * g.shake;
+  }
+  if (local && g.spoilK > 0.001) {
+    angle += 0.12 * std::sin(2.1 * g.clock) * g.spoilK;
+    pitch += 0.08 * std::sin(1.4 * g.clock) * g.spoilK;
+  }
+  camZ = clamp(camZ, 0.3, 0.7);
+  pitch = clamp(pitch, -0.44, 0.44);
+  const double plane = local ? R.PLANE + (WIDE_PLANE - R.PLANE) * g.spoilK : R.PLANE;
+  const double dirX = std::cos(angle), dirY = std::sin(angle);
+  const World& w = g.W;
+  const int MW = w.MW, MH = w.MH;
+  if (local) {
+    const double sx = px - dirY * g.P.bobX, sy = py + dirX * g.P.bobX;
+    const int cx = int(sx), cy = int(sy);
+    if (cx >= 0 && cy >= 0 && cx < MW && cy < MH && w.grid[size_t(cy) * MW + cx] == T_FLOOR) {
+      px = sx;
+      py = sy;
+    }
+  }
+  const double plX = -dirY * plane, plY = dirX * plane;
+  const int W = R.RW, H = R.RH;
+  const int hz = H / 2 + int(pitch * H);
+  const double zF = camZ, zC = 1 - camZ;
+  const bool lit = local ? (g.lightOn || g.state == S_TITLE || g.state == S_READY) : cam.light;
+  const double fk = !lit ? 0 : 23 * ((g.flickT > 0 && local) ? g.flickAmt : 1);
+  const double fogMax = R.FOG_END > 0 ? R.FOG_END + 0.05 : std::numeric_limits<double>::infinity();
+  const int KFOG = R.KFOG;
+
+  const uint8_t* grid = w.grid.data();
+  const uint8_t* extra = w.EXTRA.data();
+  const uint8_t* floorId = w.floorId.data();
+  const float* doorOpen = w.doorOpen.data();
+  const uint8_t* doorAxis = w.doorAxis.data();
+  uint32_t* SRC = R.SRC.data();
+  const uint8_t* CONE = R.CONE.data();
+  const float* ROWD = R.ROWD.data();
+  const float* ROWF = R.ROWF.data();
+  const uint8_t* ROWA = R.ROWA.data();
+  const uint32_t* CEILS = R.CEILS.data();
+  const uint32_t* FLOORS = R.FLOORS.data();
+  // A floor or ceiling point outside the map reads cell 0, which is wall: no memory outside the grid is read.
+  auto cellAt = [MW, MH](double x, double y) -> int {
+    const int cx = int(x), cy = int(y);
+    return (unsigned(cx) < unsigned(MW) && unsigned(cy) < unsigned(MH)) ? cy * MW + cx : 0;
+  };
+
+  for (int x = 0; x < W; x++) {
+    const double c = 2 * (x + 0.5) / W - 1;
+    const double rx = dirX + plX * c, ry = dirY + plY * c;
+    int cellX = int(px), cellY = int(py);
+    const double deltaX = std::fabs(1 / rx), deltaY = std::fabs(1 / ry);
+    int stepX, stepY;
+    double sideX, sideY;
+    if (rx < 0) {
+      stepX = -1;
+      sideX = (px - cellX) * deltaX;
+    } else {
+      stepX = 1;
+      sideX = (cellX + 1 - px) * deltaX;
+    }
+    if (ry < 0) {
+      stepY = -1;
+      sideY = (py - cellY) * deltaY;
+    } else {
+      stepY = 1;
+      sideY = (cellY + 1 - py) * deltaY;
+    }
+    int side = 0, tile = 0, hit = -1, from = cellY * MW + cellX;
+    double perp = NO_HIT, u = 0;
+    for (int s = 0; s < RAY_STEPS; s++) {
+      if (unsigned(cellX) >= unsigned(MW) || unsigned(cellY) >= unsigned(MH)) break;
+      const int cell = cellY * MW + cellX;
+      if (grid[cell] == T_DOOR) {
+        const double o = doorOpen[cell];
+        if (doorAxis[cell]) {
+          const double t = (cellX + 0.5 - px) / rx;
+          if (t > 0) {
+            const double f = py + t * ry - cellY;
+            if (o <= f && f < 1) {
+              perp = t, u = f - o, side = 0, tile = T_DOOR, hit = cell;
+              break;
+            }
+          }
+        } else {
+          const double t = (cellY + 0.5 - py) / ry;
+          if (t > 0) {
+            const double f = px + t * rx - cellX;
+            if (o <= f && f < 1) {
+              perp = t, u = f - o, side = 1, tile = T_DOOR, hit = cell;
+              break;
+            }
+          }
+        }
+      }
+      from = cell;
+      if (sideX < sideY) {
+        sideX += deltaX;
+        cellX += stepX;
+        side = 0;
+      } else {
+        sideY += deltaY;
+        cellY += stepY;
+        side = 1;
+      }
+      if ((side == 0 ? sideX - deltaX : sideY - deltaY) > fogMax) {
+        perp = FOG_CUT;
+        tile = 0;
+        break;
+      }
+      if (unsigned(cellX) >= unsigned(MW) || unsigned(cellY) >= unsigned(MH)) break;
+      const int nc = cellY * MW + cellX;
+      const uint8_t t = grid[nc];
+      if (t != T_FLOOR && t != T_DOOR) {
+        tile = t;
+        hit = nc;
+        if (side == 0) {
+          perp = sideX - deltaX;
+          const double v = py + perp * ry;
+          u = v - std::floor(v);
+          if (rx < 0) u = 1 - u;
+        } else {
+          perp = sideY - deltaY;
+          const double v = px + perp * rx;
+          u = v - std::floor(v);
+          if (ry > 0) u = 1 - u;
+        }
+        break;
+      }
+    }
+    if (perp < MIN_PERP) perp = MIN_PERP;
+    R.ZB[x] = float(perp);
+
+    const double lineF = H / perp;
+    const int lineH = int(lineF);
+    const int ds = int(std::floor(hz - lineF * zC));
+    const int de = ds + lineH;
+    const int y0 = clamp(ds, 0, H);
+    int y1 = de > hz ? de : hz;
+    if (y1 > H) y1 = H;
+    if (y1 < y0) y1 = y0;
+
+    uint32_t* col = SRC + x;
+    const int yc = y0 < hz - KFOG + 1 ? y0 : hz - KFOG + 1;
+    for (int y = 0; y < yc; y++) {
+      const int k = hz - y;
+      const double d = ROWD[k] * zC;
+      const double qx = px + rx * d, qy = py + ry * d;
+      const int lv = rowLevel(ROWA[k], CONE[size_t(y) * W + x], ROWF[k], fk);
+      const uint32_t* tex = CEILS + size_t(extra[cellAt(qx, qy)]) * (LV * TEXN);
+      col[size_t(y) * W] = tex[(lv << 12) | ((int(qy * 64) & 63) << 6) | (int(qx * 64) & 63)];
+    }
+    for (int y = yc > 0 ? yc : 0; y < y0; y++) col[size_t(y) * W] = FOG_BLACK;
+
+    if (tile && lineH > 0) {
+      const int di = perp * DSTEP < DMAX - 1 ? int(perp * DSTEP) : DMAX - 1;
+      const double flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
+      int amb = R.AMB[di];
+      const uint32_t* tex;
+      if (tile == T_EXIT) {
+        tex = R.WALLTEX[g.exitOpen ? 6 : 3].data();
+        amb += int((g.exitOpen ? 10 : 5) * double(R.FOGK[di]));
+      } else if (tile == T_DOOR) {
+        tex = extra[hit] ? R.DOORX.data() : R.WALLTEX[2].data();
+      } else if (tile == T_BRICK) {
+        tex = extra[from] ? R.WALLX.data() : R.WALLTEX[1].data();
+      } else {
+        tex = R.WALLTEX[tile].data();
+      }
+      const int tx = int(u * 64) & 63;
+      const int32_t stepT = int32_t(64 * 65536 / lineH);
+      int32_t pos = (y0 - ds) * stepT;
+      for (int y = y0; y < y1; y++, pos += stepT) {
+        const int lv = level(amb, CONE[size_t(y) * W + x], flL);
+        col[size_t(y) * W] = tex[(lv << 12) | (((pos >> 16) & 63) << 6) | tx];
+      }
+    } else {
+      for (int y = y0; y < y1; y++) col[size_t(y) * W] = BLACK;
+    }
+
+    const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
+    for (int y = y1; y < yf; y++) col[size_t(y) * W] = FOG_BLACK;
+    for (int y = y1 > yf ? y1 : yf; y < H; y++) {
+      const int k = y - hz + 1;
+      const double d = ROWD[k] * zF;
+      const double qx = px + rx * d, qy = py + ry * d;
+      const int lv = rowLevel(ROWA[k], CONE[size_t(y) * W + x], ROWF[k], fk);
+      const uint32_t* tex = FLOORS + size_t(floorId[cellAt(qx, qy)]) * (LV * TEXN);
+      col[size_t(y) * W] = tex[(lv << 12) | ((int(qy * 64) & 63) << 6) | (int(qx * 64) & 63)];
+    }
+  }
+
+  const Camera cam3{px, py, dirX, dirY, plane, zF, zC, fk, hz};
+  gatherBillboards(g, cam3, local);
+  sortFarFirst(R);
+  drawBillboards(g, cam3, local && g.xrayT > 0);
+
+  if (local && g.spoilK > 0.02) {
+    nauseaPass(g, R.FB.data(), R.SRC.data(), R.FISH.data(), W, H);
+  } else {
+    uint32_t* fb = R.FB.data();
+    const uint32_t* fish = R.FISH.data();
+    const size_t n = size_t(W) * H;
+    for (size_t i = 0; i < n; i++) fb[i] = SRC[fish[i]];
+  }
+  if (g.port) g.port->present();
+}
+
+void nauseaPass(Game& g, uint32_t* out, const uint32_t* src, const uint32_t* fish, int w, int h) {
+  Frame& R = g.R;
+  const double k = g.spoilK, t = g.clock;
+  if (int(R.nauseaOff.size()) != h) R.nauseaOff.assign(h, 0);
+  const double amp = 7 * k * (w / 480.0);
+  for (int y = 0; y < h; y++)
+    R.nauseaOff[y] = int16_t(std::floor(std::sin(0.045 * y + 3.1 * t) * amp +
+                                        std::sin(0.013 * y - 1.7 * t) * amp * 0.6 + 0.5));
+  const double ang = (0.5 + 0.5 * std::sin(1.9 * t)) * 1.95 * k;
+  const double c = std::cos(ang), s = std::sin(ang), q = (1 - c) / 3, r3 = s / 1.7320508;
+  const double Hm[3][3] = {{c + q, q - r3, q + r3}, {q + r3, c + q, q - r3}, {q - r3, q + r3, c + q}};
+  const double sat = 1 + 0.8 * k, gs = (1 - sat) / 3;
+  int M[3][3];
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      double v = 0;
+      for (int m = 0; m < 3; m++) v += ((i == m ? sat : 0) + gs) * Hm[m][j];
+      M[i][j] = int(std::floor(v * 256 + 0.5));
+    }
+  if (R.nauseaKey.size() != 4096) {
+    R.nauseaKey.assign(4096, 0);
+    R.nauseaVal.assign(4096, 0);
+  } else {
+    std::fill(R.nauseaKey.begin(), R.nauseaKey.end(), 0u);
+  }
+  uint32_t* key = R.nauseaKey.data();
+  uint32_t* val = R.nauseaVal.data();
+  for (int y = 0; y < h; y++) {
+    const int off = R.nauseaOff[y];
+    for (int x = 0; x < w; x++) {
+      const int xx = clamp(x + off, 0, w - 1);
+      const uint32_t p = src[fish[size_t(y) * w + xx]];
+      const uint32_t slot = (p ^ (p >> 11) ^ (p >> 19)) & 4095;
+      if (key[slot] == p) {
+        out[size_t(y) * w + x] = val[slot];
+        continue;
+      }
+      const int r = p & 255, gr = (p >> 8) & 255, b = (p >> 16) & 255;
+      const int Ro = clamp((M[0][0] * r + M[0][1] * gr + M[0][2] * b) >> 8, 0, 255);
+      const int Go = clamp((M[1][0] * r + M[1][1] * gr + M[1][2] * b) >> 8, 0, 255);
+      const int Bo = clamp((M[2][0] * r + M[2][1] * gr + M[2][2] * b) >> 8, 0, 255);
+      const uint32_t v = 0xFF000000u | (uint32_t(Bo) << 16) | (uint32_t(Go) << 8) | uint32_t(Ro);
+      key[slot] = p;
+      val[slot] = v;
+      out[size_t(y) * w + x] = v;
+    }
+  }
+}
+
+}  // namespace dm
