@@ -1,0 +1,35 @@
+// The app object's JSON text and the script that defines it on every page.
+#include "app.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace drevmoor {
+
+namespace {
+
+constexpr std::string_view appVersion = "1.0";
+
+std::string quoted(std::string_view s) {
+  rapidjson::StringBuffer out;
+  rapidjson::Writer<rapidjson::StringBuffer> json(out);
+  json.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
+  return out.GetString();
+}
+
+}  // namespace
+
+std::string appJSON(std::string_view server) {
+  return R"({"app":)" + quoted(appVersion) + R"(,"full":true,"server":)" + quoted(server) + "}";
+}
+
+std::string appScript(std::string_view server) {
+  // The JSON text travels as a string literal, so no address can break out of it.
+  return "(function(){var a=JSON.parse(" + quoted(appJSON(server)) +
+         ");"
+         "a.fullscreen=function(on){a.full=!!on;return dmFullscreen(a.full);};"
+         "a.quit=function(){return dmQuit();};"
+         "window.DM_APP=a;})();";
+}
+
+}  // namespace drevmoor
