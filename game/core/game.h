@@ -105,6 +105,12 @@ struct Fx {
   int ent = -1;
 };
 
+// Sound lengths in seconds: these starting values until the recordings decode; game timers read them.
+struct Durations {
+  double spotted = 2.351, daze = 9.900, ring = 23.275, behind = 3.213, dontlook = 1.985, death = 2.168,
+         bark = 0.470, horror = 7.811, prank = 36.545;
+};
+
 // Frame accounting of the display loop.
 struct FrameClock {
   double last = 0;
@@ -163,6 +169,7 @@ struct Game {
   double ringT = 1.5;
   bool netRun = false;  // a party run is going on
 
+  Durations DUR;
   FrameClock fc;
   Frame R;  // renderer tables, textures, sprites and frame buffers
 
