@@ -1,0 +1,23 @@
+// Opens the real game document from a file in headless Chromium and waits for its boot to end either way.
+import { chromium } from 'playwright-core';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { join, dirname } from 'node:path';
+
+export const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const DOC = join(ROOT, 'build', 'game.html');
+const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+
+export function launch() {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ARGS });
+}
+
+// Opens a document; resolves once __G.ready or a boot error is seen, so a failed boot never hangs a test.
+export async function open(browser, { file = DOC, width = 1280, height = 720 } = {}) {
+  const page = await browser.newPage({ viewport: { width, height } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(pathToFileURL(file).href);
+  await page.waitForFunction(() => window.__G && (window.__G.ready || window.__G.bootError), null, { timeout: 20000 });
+  return { page, errors };
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything and runs every test; ends with "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh || exit 1
+bash tools/build.sh || exit 1
+
+passed=0; failed=0
+ctest_log=$(mktemp)
+(cd build/native && ctest -j2 --output-on-failure --timeout 900) 2>&1 | tee "$ctest_log"
+if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -1); then
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+else
+  failed=$((failed + 1))
+fi
+
+node_log=$(mktemp)
+mapfile -t files < <(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+if [ ${#files[@]} -gt 0 ]; then
+  node --test --test-concurrency=1 --test-reporter=tap "${files[@]}" 2>&1 | tee "$node_log"
+  p=$(grep -E '^# pass [0-9]+' "$node_log" | tail -1 | awk '{print $3}')
+  f=$(grep -E '^# fail [0-9]+' "$node_log" | tail -1 | awk '{print $3}')
+  if [ -n "$p" ] && [ -n "$f" ]; then
+    passed=$((passed + p)); failed=$((failed + f))
+  else
+    failed=$((failed + 1))
+  fi
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
