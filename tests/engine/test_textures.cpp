@@ -1,0 +1,103 @@
+// The procedural textures: draws per routine, generator states after the assembly, and known texels.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/game.h"
+#include "render/textures.h"
+
+using namespace dm;
+
+namespace {
+// How many draws took the texture generator from one state to the other.
+int drawsBetween(uint32_t from, uint32_t to) {
+  int n = 0;
+  while (from != to && n < 100000) {
+    from = from * 1664525u + 1013904223u;
+    n++;
+  }
+  return n;
+}
+
+std::array<int, 4> texel(const Texture& t, int x, int y) {
+  const uint8_t* p = t.data() + (y * 64 + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+}  // namespace
+
+// In the order of the boot assembly, continuing the one generator, as the game paints them.
+TEST(Textures, DrawCountsAndTopLeftTexelsInBootOrder) {
+  struct Case {
+    const char* name;
+    std::function<Texture(Game&)> paint;
+    int draws;
+    std::array<int, 4> topLeft;  // alpha 0 means not checked
+  } cases[] = {
+      {"brick", texBrick, 4136, {174, 72, 54, 255}},
+      {"door", texDoor, 6430, {74, 50, 28, 255}},
+      {"exit shut", [](Game& g) { return texExit(g, false); }, 9048, {0, 0, 0, 0}},
+      {"chalkboard", texBoard, 7852, {0, 0, 0, 0}},
+      {"lockers", texLocker, 8234, {30, 34, 40, 255}},
+      {"exit open", [](Game& g) { return texExit(g, true); }, 9048, {0, 0, 0, 0}},
+      {"panel wall", texPanelWall, 4096, {0, 0, 0, 0}},
+      {"steel door", texMetalDoor, 6001, {0, 0, 0, 0}},
+      {"hall floor", texHallFloor, 8192, {53, 55, 51, 255}},
+      {"wood floor", texWoodFloor, 4104, {60, 40, 24, 255}},
+      {"carpet", texCarpet, 4096, {0, 0, 0, 0}},
+      {"ceiling", texCeiling, 7696, {0, 0, 0, 0}},
+      {"drop ceiling", texTileCeiling, 7080, {130, 132, 136, 255}},
+      {"moon", texMoon, 4117, {0, 0, 0, 0}},
+      {"missing", [](Game&) { return texMissing(); }, 0, {4, 4, 4, 255}},
+  };
+  Game g;
+  for (const Case& c : cases) {
+    const uint32_t before = g.seed;
+    const Texture t = c.paint(g);
+    EXPECT_EQ(drawsBetween(before, g.seed), c.draws) << c.name;
+    if (c.topLeft[3]) EXPECT_EQ(texel(t, 0, 0), c.topLeft) << c.name;
+    for (int i = 0; i < 4096; i++) ASSERT_EQ(t[i * 4 + 3], 255) << c.name << " texel " << i << " unpainted";
+  }
+}
+
+TEST(Textures, AssemblyLeavesTheGeneratorWhereTheFarlandsExpectIt) {
+  Game g;
+  g.seed = 20261009;
+  texBrick(g);
+  EXPECT_EQ(g.seed, 3599264633u);
+  Game h;
+  bootTextures(h);
+  EXPECT_EQ(h.seed, 1868085512u);
+  moonTextures(h);
+  EXPECT_EQ(h.seed, 4118218747u);
+  EXPECT_EQ(h.R.WALLTEX[1].size(), size_t(LV * TEXN));
+  EXPECT_TRUE(h.R.WALLTEX[0].empty());
+  EXPECT_EQ(h.R.FLOORS.size(), size_t(3 * LV * TEXN));
+  EXPECT_EQ(h.R.CEILS.size(), size_t(2 * LV * TEXN));
+  // The missing texture glows: even at level 0 it keeps its magenta.
+  EXPECT_EQ(h.R.MISSTEX[16], 0xFF000000u | (214u << 16) | 255u);
+}
+
+TEST(Textures, PaintingWrapsAtTheEdges) {
+  struct Case {
+    double x, y;
+    int cx, cy;
+  } cases[] = {{64, 3, 0, 3}, {-1, 3, 63, 3}, {5.9, -0.5, 5, 0}, {130.2, 65, 2, 1}};
+  for (const Case& c : cases) {
+    Texture t{};
+    px(t, c.x, c.y, 10, 20, 30);
+    EXPECT_EQ(texel(t, c.cx, c.cy), (std::array<int, 4>{10, 20, 30, 255})) << c.x << "," << c.y;
+  }
+  Texture t{};
+  px(t, 0, 0, 300, -4, 2.5);  // clamped, and a half rounds to even
+  EXPECT_EQ(texel(t, 0, 0), (std::array<int, 4>{255, 0, 2, 255}));
+}
+
+TEST(Textures, ExitSignLettersAndColours) {
+  Game g;
+  const Texture shut = texExit(g, false);
+  const Texture open = texExit(g, true);
+  EXPECT_EQ(texel(shut, 20, 4), (std::array<int, 4>{255, 255, 255, 255})) << "top-left of the E";
+  EXPECT_EQ(texel(shut, 21, 5), (std::array<int, 4>{235, 40, 34, 255})) << "sign face inside the E";
+  EXPECT_EQ(texel(open, 21, 5), (std::array<int, 4>{40, 235, 90, 255}));
+  EXPECT_EQ(texel(open, 17, 2), (std::array<int, 4>{20, 20, 20, 255})) << "sign box";
+}
