@@ -1,4 +1,4 @@
-// A 5 x 7 pixel font for the labels of the contact sheet: lower case, digits and the few capitals in asset names.
+// A 5 x 7 pixel font for the labels of the contact sheet and the clock on a phone's screen.
 const GLYPHS = {
   a: '00000 00000 01110 00001 01111 10001 01111', b: '10000 10000 11110 10001 10001 10001 11110',
   c: '00000 00000 01110 10000 10000 10001 01110', d: '00001 00001 01111 10001 10001 10001 01111',
@@ -25,11 +25,13 @@ const GLYPHS = {
 };
 export const GLYPH_W = 6, GLYPH_H = 8; // with a column and a row of spacing
 
+/** The seven rows of a character as strings of '0' and '1'. */
+export const glyph = (ch) => (GLYPHS[ch] ?? GLYPHS[' ']).split(' ');
+
 /** Draws `text` into straight RGBA bytes at (x, y), each font pixel `scale` pixels wide. */
 export function drawText(rgba, w, h, text, x, y, colour, scale = 1) {
   for (const ch of text) {
-    const rows = (GLYPHS[ch] ?? GLYPHS[' ']).split(' ');
-    rows.forEach((row, ry) => {
+    glyph(ch).forEach((row, ry) => {
       for (let rx = 0; rx < 5; rx++) {
         if (row[rx] !== '1') continue;
         for (let sy = 0; sy < scale; sy++) for (let sx = 0; sx < scale; sx++) {

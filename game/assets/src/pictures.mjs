@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { Pic, enforceGlow, encodePng, encodePpm } from './raster.mjs';
-import { drawText, GLYPH_H } from './font.mjs';
+import { drawText, GLYPH_W, GLYPH_H } from './font.mjs';
 import { CREATURES } from './creatures.mjs';
 import { ITEMS } from './items.mjs';
 import { SCARES } from './scares.mjs';
@@ -54,7 +54,10 @@ function write(def, rgba) {
 
 /** Each picture at 2x on a dark and a light ground, labelled, flowed into rows. */
 function contactSheet(items) {
-  const cells = items.map(({ def, rgba }) => ({ def, rgba, cw: def.w * 4 + PAD * 3, ch: def.h * 2 + GLYPH_H * 2 + PAD * 3 }));
+  const label = (def) => `${def.name} ${def.w}x${def.h}`;
+  const cells = items.map(({ def, rgba }) => ({
+    def, rgba, cw: Math.max(def.w * 4 + PAD * 3, label(def).length * GLYPH_W * 2 + PAD * 2), ch: def.h * 2 + GLYPH_H * 2 + PAD * 3,
+  }));
   let x = PAD, y = PAD, rowH = 0;
   for (const c of cells) {
     if (x + c.cw > SHEET_W) { x = PAD; y += rowH + PAD; rowH = 0; }
@@ -69,7 +72,7 @@ function contactSheet(items) {
   box(0, 0, W, H, [48, 44, 40]);
   for (const c of cells) {
     const { def, rgba } = c;
-    drawText(out, W, H, `${def.name} ${def.w}x${def.h}`, c.x + PAD, c.y + PAD, INK, 2);
+    drawText(out, W, H, label(def), c.x + PAD, c.y + PAD, INK, 2);
     const top = c.y + PAD * 2 + GLYPH_H * 2;
     [DARK, LIGHT].forEach((g, k) => {
       const left = c.x + PAD + k * (def.w * 2 + PAD);

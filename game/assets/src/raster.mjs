@@ -220,15 +220,35 @@ export class Pic {
     this.view();
   }
 
-  /** Later fills take design coordinates that map to pixels as x * s + tx, y * s + ty. */
-  view(s = 1, tx = 0, ty = 0) { this.s = s; this.tx = tx; this.ty = ty; return this; }
+  /** Later fills take design coordinates, scaled by s, turned by rot about the origin and moved by (tx, ty). */
+  view(s = 1, tx = 0, ty = 0, rot = 0) {
+    this.s = s; this.tx = tx; this.ty = ty; this.cr = Math.cos(rot); this.sr = Math.sin(rot);
+    return this;
+  }
+
+  /** Pixel position to design coordinates. */
+  toDesign(x, y) {
+    const u = x - this.tx, v = y - this.ty;
+    return [(u * this.cr + v * this.sr) / this.s, (-u * this.sr + v * this.cr) / this.s];
+  }
+
+  /** The pixel rectangle that a design box covers. */
+  toPixels([bx0, by0, bx1, by1]) {
+    const xs = [], ys = [];
+    for (const [x, y] of [[bx0, by0], [bx1, by0], [bx0, by1], [bx1, by1]]) {
+      xs.push(this.s * (x * this.cr - y * this.sr) + this.tx);
+      ys.push(this.s * (x * this.sr + y * this.cr) + this.ty);
+    }
+    return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+  }
 
   /** Fills `shape` with `paint` (an [r, g, b] colour or a function (x, y) -> colour). */
   fill(shape, paint, { alpha = 1, glow = false, mode = 'over' } = {}) {
-    const { w, h, s, tx, ty } = this;
-    const x0 = Math.max(0, Math.floor(shape.box[0] * s + tx) - 1), y0 = Math.max(0, Math.floor(shape.box[1] * s + ty) - 1);
-    const x1 = Math.min(w - 1, Math.ceil(shape.box[2] * s + tx) + 1), y1 = Math.min(h - 1, Math.ceil(shape.box[3] * s + ty) + 1);
-    const at = (px, py) => shape.d((px - tx) / s, (py - ty) / s) * s;
+    const { w, h, s } = this;
+    const pb = this.toPixels(shape.box.map((v) => Math.max(-1e6, Math.min(1e6, v))));
+    const x0 = Math.max(0, Math.floor(pb[0]) - 1), y0 = Math.max(0, Math.floor(pb[1]) - 1);
+    const x1 = Math.min(w - 1, Math.ceil(pb[2]) + 1), y1 = Math.min(h - 1, Math.ceil(pb[3]) + 1);
+    const at = (px, py) => { const [X, Y] = this.toDesign(px, py); return shape.d(X, Y) * s; };
     const fn = typeof paint === 'function' ? paint : () => paint;
     for (let y = y0; y <= y1; y++) {
       for (let x = x0; x <= x1; x++) {
@@ -245,7 +265,7 @@ export class Pic {
           cov = n / (SS * SS);
         }
         if (cov <= 0) continue;
-        const c = fn((x + 0.5 - tx) / s, (y + 0.5 - ty) / s), i = (y * w + x) * 4;
+        const c = fn(...this.toDesign(x + 0.5, y + 0.5)), i = (y * w + x) * 4;
         const a = cov * alpha * (c.length > 3 ? c[3] : 1); // a paint may return its own opacity
         if (a <= 0) continue;
         const p = this.px;
@@ -279,6 +299,25 @@ export class Pic {
         for (let k = 0; k < 4; k++) px[o + k] = inside ? row[sx * 4 + k] : 0;
         glow[y * w + x] = inside ? g[sx] : 0;
       }
+    }
+    return this;
+  }
+
+  /** A dark rim around everything painted, so a small picture reads on any ground. */
+  rim(colour, alpha = 0.9) {
+    const { w, h, px } = this, a0 = Float32Array.from({ length: w * h }, (_, i) => px[i * 4 + 3]);
+    for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) {
+      const i = y * w + x;
+      if (a0[i] >= 0.5) continue;
+      let near = 0;
+      for (let dy = -1; dy <= 1; dy++) for (let dx = -1; dx <= 1; dx++) {
+        const xx = x + dx, yy = y + dy;
+        if (xx >= 0 && yy >= 0 && xx < w && yy < h) near = Math.max(near, a0[yy * w + xx]);
+      }
+      const a = near * alpha;
+      if (a <= a0[i]) continue;
+      for (let k = 0; k < 3; k++) px[i * 4 + k] = colour[k] * (a - a0[i]) + px[i * 4 + k];
+      px[i * 4 + 3] = a;
     }
     return this;
   }
