@@ -148,6 +148,10 @@ void httpServer::connection(socketHandle s) {
       buffer.append(chunk, static_cast<size_t>(n));
     }
     if (!more) break;
+    if (headEnd > headLimit) {
+      respond(s, refusal(431), true, false);
+      break;
+    }
 
     request r;
     if (!parseHead(std::string_view(buffer).substr(0, headEnd), r)) {

@@ -1,8 +1,7 @@
 // The document store's locked accessors and the start-up choice of document.
 #include "store.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "version.h"
 
@@ -34,10 +33,14 @@ void gameStore::put(document next) {
 }
 
 bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char chunk[1 << 16];
+  while (size_t n = std::fread(chunk, 1, sizeof chunk, f)) out.append(chunk, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 document chooseDocument(std::string_view embedded, const std::string& path) {
