@@ -182,15 +182,15 @@ function smiler(p) {
   const head = ellipse(26, 13, 10.5, 12.5);
   p.fill(head, body(head, [176, 170, 158], { depth: 5, seed: 43, grime: 0.25, light: [0, -1] }));
   // eyes: small white points in dark hollows
-  p.fill(ellipse(21.5, 9.5, 3, 2.4, 0.2), [26, 20, 18]);
-  p.fill(ellipse(30.5, 9.5, 3, 2.4, -0.2), [26, 20, 18]);
-  p.fill(circle(21.7, 9.7, 1.1), [255, 250, 240], { glow: true });
-  p.fill(circle(30.3, 9.7, 1.1), [255, 250, 240], { glow: true });
+  p.fill(ellipse(21.5, 8.3, 3, 2.4, 0.2), [26, 20, 18]);
+  p.fill(ellipse(30.5, 8.3, 3, 2.4, -0.2), [26, 20, 18]);
+  p.fill(circle(21.7, 8.5, 1.1), [255, 250, 240], { glow: true });
+  p.fill(circle(30.3, 8.5, 1.1), [255, 250, 240], { glow: true });
   // the grin, ear to ear, full of teeth
-  const grin = cut(ellipse(26, 15.5, 9.3, 6.3), ellipse(26, 11.5, 10, 5.2));
+  const grin = cut(ellipse(26, 13.8, 9.3, 6.3), ellipse(26, 9.8, 10, 5.2));
   p.fill(grow(grin, 0.7), [34, 8, 8]);
   p.fill(cut(grin, union(...[18, 21, 24, 27, 30, 33].map((x) => rect(x, 10, x + 0.7, 24)))), [255, 248, 232], { glow: true });
-  p.fill(outline(ellipse(26, 15.8, 7.6, 3.4), 0.7), [60, 14, 12], { mode: 'atop' });
+  p.fill(outline(ellipse(26, 14.1, 7.6, 3.4), 0.7), [60, 14, 12], { mode: 'atop' });
   grime(p, 44, 0.2);
 }
 
