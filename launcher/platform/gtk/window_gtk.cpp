@@ -68,7 +68,10 @@ class gtkWindow final : public webWindow {
   }
 
   ~gtkWindow() override {
-    if (window) gtk_widget_destroy(window);
+    if (window) {
+      g_signal_handlers_disconnect_by_data(window, this);
+      gtk_widget_destroy(window);
+    }
     g_object_unref(content);
   }
 

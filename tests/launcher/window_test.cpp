@@ -1,0 +1,331 @@
+// The real Linux launcher under Xvfb: full-screen window, boot page into the
+// game document, DM_APP before the page's scripts, full screen off, quit, and a
+// screenshot of the game kept as an artifact.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <condition_variable>
+#include <deque>
+#include <set>
+#include <thread>
+
+#include "fixtures.h"
+#include "testserver.h"
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int screenW = 1920, screenH = 1080;
+using clock_ = std::chrono::steady_clock;
+
+template <class F>
+bool waitFor(F condition, std::chrono::milliseconds limit) {
+  for (auto end = clock_::now() + limit; clock_::now() < end; std::this_thread::sleep_for(50ms))
+    if (condition()) return true;
+  return condition();
+}
+
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+  return pid;
+}
+
+// An X server of our own on the first free display number.
+struct xvfb {
+  int number = 0;
+  pid_t pid = 0;
+  Display* x = nullptr;
+  xvfb() {
+    for (number = 90; number < 200; ++number)
+      if (!std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") &&
+          !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        break;
+    pid = spawn({"Xvfb", name(), "-screen", "0", std::to_string(screenW) + "x" + std::to_string(screenH) + "x24",
+                 "-nolisten", "tcp"},
+                {});
+    waitFor([&] { return (x = XOpenDisplay(name().c_str())) != nullptr; }, 10s);
+  }
+  ~xvfb() {
+    if (x) XCloseDisplay(x);
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+  }
+  std::string name() const { return ":" + std::to_string(number); }
+
+  // The mapped top-level window titled "Drevmoor", if any.
+  Window launcherWindow() {
+    Window root = DefaultRootWindow(x), parent, *children = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(x, root, &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      char* title = nullptr;
+      if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable &&
+          XFetchName(x, children[i], &title) && title) {
+        if (std::string(title) == "Drevmoor") found = children[i];
+        XFree(title);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // x, y, width, height of the launcher's window on the screen.
+  std::array<int, 4> geometry() {
+    XSync(x, False);
+    Window w = launcherWindow(), child;
+    if (!w) return {};
+    XWindowAttributes a;
+    XGetWindowAttributes(x, w, &a);
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &rx, &ry, &child);
+    return {rx, ry, a.width, a.height};
+  }
+
+  bool screenshot(const std::string& path, size_t* colours) {
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, screenW, screenH, AllPlanes, ZPixmap);
+    if (!image) return false;
+    std::set<unsigned long> seen;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, screenW, screenH, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(screenW * 3);
+    for (int y = 0; y < screenH; ++y) {
+      for (int px = 0; px < screenW; ++px) {
+        unsigned long p = XGetPixel(image, px, y);
+        if (seen.size() < 1000) seen.insert(p);
+        row[px * 3] = (p >> 16) & 255, row[px * 3 + 1] = (p >> 8) & 255, row[px * 3 + 2] = p & 255;
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    XDestroyImage(image);
+    *colours = seen.size();
+    return true;
+  }
+
+  void close(Window w) {
+    Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False), remove = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(remove);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, w, False, NoEventMask, &e);
+    XFlush(x);
+  }
+};
+
+// What the test page reports, and the commands it is given, through the test server.
+struct pageChannel {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::deque<std::string> commands;
+  std::map<std::string, std::pair<std::string, clock_::time_point>> reports;
+  bool stopping = false;
+
+  handler report() {
+    return [this](exchange& e) {
+      size_t eq = e.query.find('=');
+      std::string key = e.query.substr(0, eq), value;
+      char* decoded = curl_unescape(e.query.c_str() + eq + 1, 0);
+      value = decoded;
+      curl_free(decoded);
+      {
+        std::lock_guard lock(mu);
+        reports[key] = {value, clock_::now()};
+      }
+      changed.notify_all();
+      e.write(cors(""));
+    };
+  }
+  handler next() {
+    return [this](exchange& e) {
+      std::unique_lock lock(mu);
+      changed.wait_for(lock, 5s, [&] { return stopping || !commands.empty(); });
+      std::string command;
+      if (!commands.empty()) command = commands.front(), commands.pop_front();
+      lock.unlock();
+      e.write(cors(command));
+    };
+  }
+  static std::string cors(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }
+  // Runs script in the page; its value comes back as the report "result".
+  std::string evaluate(const std::string& script) {
+    std::unique_lock lock(mu);
+    reports.erase("result");
+    commands.push_back(script);
+    changed.notify_all();
+    changed.wait_for(lock, 10s, [&] { return reports.count("result") > 0; });
+    return reports.count("result") ? reports["result"].first : "(no answer)";
+  }
+  std::optional<std::pair<std::string, clock_::time_point>> await(const std::string& key, std::chrono::seconds limit) {
+    std::unique_lock lock(mu);
+    changed.wait_for(lock, limit, [&] { return reports.count(key) > 0; });
+    if (!reports.count(key)) return std::nullopt;
+    return reports[key];
+  }
+  void stop() {
+    std::lock_guard lock(mu);
+    stopping = true;
+    changed.notify_all();
+  }
+};
+
+std::string testPage(const std::string& base, const std::string& version) {
+  return "<!doctype html><html><head><meta charset=\"utf-8\"><title>test page</title><script>\n"
+         "var BASE='" + base + "';\n"
+         "function R(k,v){return fetch(BASE+'/report?'+k+'='+encodeURIComponent(v),{mode:'cors'});}\n"
+         "R('app', typeof DM_APP==='undefined' ? 'missing' : JSON.stringify(DM_APP));\n"
+         "const VERSION = '" + version + "';\n"
+         "function next(){fetch(BASE+'/next').then(function(r){return r.text();}).then(function(c){\n"
+         "  if(c){Promise.resolve().then(function(){return eval(c);}).then(function(v){R('result',String(v));},"
+         "function(e){R('result','error '+e);});}\n"
+         "  next();},function(){setTimeout(next,100);});}\n"
+         "next();\n"
+         "</script></head><body style=\"background:#123;color:#fff\"><h1>TEST PAGE</h1></body></html>";
+}
+
+struct launcherRun {
+  tempDir dir;
+  std::string binary = dir / "drevmoor";
+  std::string appData = dir / "appdata";
+  std::string folder = appData + "/Drevmoor";
+  pid_t pid = 0;
+
+  launcherRun(const std::string& server, const std::string& key) {
+    std::filesystem::copy_file(DM_LAUNCHER, binary);
+    std::filesystem::permissions(binary, std::filesystem::perms(0755));
+    EXPECT_EQ(std::system((std::string(DM_SLOT_TOOL) + " " + binary + " server '" + server + "'").c_str()), 0);
+    EXPECT_EQ(std::system((std::string(DM_SLOT_TOOL) + " " + binary + " key '" + key + "'").c_str()), 0);
+  }
+  void start(const std::string& display) {
+    pid = spawn({binary}, {"DISPLAY=" + display, "LOCALAPPDATA=" + appData, "HOME=" + dir.path.string(),
+                           "XDG_RUNTIME_DIR=" + dir.path.string(), "NO_AT_BRIDGE=1", "GDK_BACKEND=x11",
+                           "PATH=/usr/bin:/bin"});
+  }
+  // The exit status once the process has ended within limit.
+  std::optional<int> ended(std::chrono::milliseconds limit) {
+    int status = 0;
+    bool gone = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
+    if (!gone) return std::nullopt;
+    pid = 0;
+    return status;
+  }
+  ~launcherRun() {
+    if (pid) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+bool fullScreen(xvfb& x) { return x.geometry() == std::array<int, 4>{0, 0, screenW, screenH}; }
+
+const std::array<int, 4> framed{(screenW - 1280) / 2, (screenH - 720) / 2, 1280, 720};
+
+}  // namespace
+
+TEST(LauncherWindow, BootPageLeadsToTheUpdatedPageWhichDrivesTheWindow) {
+  xvfb x;
+  ASSERT_TRUE(x.x) << "Xvfb did not start";
+  keyPair keys;
+  pageChannel page;
+  std::string base;
+  std::string doc;
+  testServer server({{"/status",
+                      [&](exchange& e) {
+                        std::this_thread::sleep_for(1500ms);
+                        e.write(response(200, R"({"version":"v999.1"})", "application/json"));
+                      }},
+                     {"/game.html", [&](exchange& e) { e.write(response(200, doc, "text/html")); }},
+                     {"/game.html.sig", [&](exchange& e) { e.write(response(200, keys.sign(doc))); }},
+                     {"/report", page.report()},
+                     {"/next", page.next()}});
+  doc = testPage(server.url(), "v999.1");
+  launcherRun run(server.url(), keys.hex());
+  run.start(x.name());
+
+  ASSERT_TRUE(waitFor([&] { return fullScreen(x); }, 30s)) << "the window did not open full screen";
+  // The status answer is held back for a moment: the boot page is showing.
+  std::this_thread::sleep_for(700ms);
+  std::filesystem::create_directories(DM_ARTIFACTS);
+  size_t colours = 0;
+  EXPECT_TRUE(x.screenshot(std::string(DM_ARTIFACTS) + "/launcher-boot.png", &colours));
+  auto app = page.await("app", 60s);
+  ASSERT_TRUE(app) << "the updated page never loaded";
+  EXPECT_EQ(app->first, R"({"app":"1.0","full":true,"server":")" + server.url() + "\"}");
+  auto afterReady = std::chrono::duration_cast<std::chrono::milliseconds>(app->second - server.finished("/game.html.sig"));
+  std::printf("updated page's first script ran %lld ms after the update finished\n",
+              static_cast<long long>(afterReady.count()));
+  EXPECT_LT(afterReady, 1000ms) << "the boot page is slow to hand over";
+  EXPECT_EQ(page.evaluate("history.length"), "1") << "the boot page stayed in the history";
+  EXPECT_EQ(page.evaluate("location.pathname"), "/");
+  EXPECT_EQ(slurp(run.folder + "/game.html"), doc);
+
+  EXPECT_EQ(page.evaluate("DM_APP.fullscreen(0)"), "false");
+  EXPECT_EQ(page.evaluate("DM_APP.full"), "false");
+  EXPECT_TRUE(waitFor([&] { return x.geometry() == framed; }, 5s)) << "not the framed, centred 1280 x 720 window";
+  page.evaluate("DM_APP.fullscreen(false)");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(x.geometry(), framed);
+  EXPECT_EQ(page.evaluate("DM_APP.fullscreen(1)"), "true");
+  EXPECT_TRUE(waitFor([&] { return fullScreen(x); }, 5s));
+  page.evaluate("DM_APP.fullscreen(true)");
+  page.evaluate("DM_APP.fullscreen(false)");
+  EXPECT_TRUE(waitFor([&] { return x.geometry() == framed; }, 5s)) << "a second request overwrote the saved place";
+
+  page.evaluate("DM_APP.quit()");
+  auto status = run.ended(10s);
+  ASSERT_TRUE(status) << "DM_APP.quit() did not end the process";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  page.stop();
+}
+
+TEST(LauncherWindow, ShowsTheBuiltInGameFullScreenAndEndsWhenClosed) {
+  xvfb x;
+  ASSERT_TRUE(x.x) << "Xvfb did not start";
+  launcherRun run("", "");
+  run.start(x.name());
+  ASSERT_TRUE(waitFor([&] { return fullScreen(x); }, 30s)) << "the window did not open full screen";
+  // The game boots and draws its menu.
+  std::this_thread::sleep_for(8s);
+  std::filesystem::create_directories(DM_ARTIFACTS);
+  std::string shot = std::string(DM_ARTIFACTS) + "/launcher-window.png";
+  size_t colours = 0;
+  ASSERT_TRUE(x.screenshot(shot, &colours));
+  std::printf("screenshot: %s (%zu colours)\n", shot.c_str(), colours);
+  EXPECT_GT(colours, 16u) << "the window shows a blank page";
+  EXPECT_TRUE(std::filesystem::is_directory(run.folder + "/WebView2"));
+
+  x.close(x.launcherWindow());
+  auto status = run.ended(10s);
+  ASSERT_TRUE(status) << "closing the window did not end the process";
+}
