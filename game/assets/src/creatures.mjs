@@ -5,31 +5,35 @@ import {
   body, mix, shade, fbm, noise, smooth, clamp01, rng,
 } from './raster.mjs';
 
-const SKIN_A = [150, 136, 112];      // the chaser's ashen hide
+// Large surfaces are neutral greys or browns whose channels step through the game's colour bands
+// together, so the per-channel posterize warms them instead of breaking them into patches.
+const SKIN_A = [146, 146, 142];      // the chaser's ashen hide
 const EYE_HOT = [255, 238, 170];     // a burning eye's core
 const EMBER = [190, 84, 24];         // the halo around it, dim enough to fade in the dark
-const SHROUD = [46, 36, 30];         // the stalker's rags
-const PORCELAIN = [196, 184, 160];   // the stalker's mask
-const TV_CASE = [78, 66, 54];
+const SHROUD = [42, 40, 40];         // the stalker's rags
+const PORCELAIN = [192, 190, 186];   // the stalker's mask
+const TV_CASE = [130, 80, 40];
 const SCREEN_LIT = [208, 238, 214];  // the teleporter's screen, bright
 const SCREEN_DIM = [52, 78, 70];
 const SUIT = [24, 22, 24];           // the Smiler's suit
-const PALE = [172, 166, 156];        // Smiler2's skin, held under its glow threshold
-const FUR = [122, 84, 50];
-const HOODIE = [86, 52, 40];
+const PALE = [170, 170, 170];        // Smiler2's skin, held under its glow threshold
+const FUR = [160, 80, 36];
+const FUR_LIGHT = [220, 130, 64];
+const SKIN = [210, 130, 90];
+const HOODIE = [112, 56, 30];
 
 /** Dark blotches and scratches over whatever is already painted. */
 function grime(p, seed, amount = 0.4, scale = 9) {
   p.fill(everywhere(), (x, y) => {
     const n = fbm(x, y, scale, seed, 4), s = noise(x * 0.9, y * 0.07, seed + 5);
     const dirt = smooth(0.5, 0.8, n) * amount + (s > 0.93 ? 0.25 : 0);
-    return [18, 12, 8, dirt];
+    return [14, 14, 14, dirt];
   }, { mode: 'atop' });
 }
 
 /** Soft shadow toward the feet: the flashlight finds the top of a thing first. */
 function legShadow(p, y0, y1, k = 0.45) {
-  p.fill(everywhere(), (x, y) => [8, 6, 5, smooth(y0, y1, y) * k], { mode: 'atop' });
+  p.fill(everywhere(), (x, y) => [6, 6, 6, smooth(y0, y1, y) * k], { mode: 'atop' });
 }
 
 /** A hand of long crooked fingers from a wrist toward the tips. */
@@ -63,9 +67,9 @@ function entA(p) {
   // ribs and a sunken belly
   for (let i = 0; i < 5; i++) {
     const y = 50 + i * 6;
-    p.fill(clip(outline(ellipse(40, y + 4, 12 - i, 4.5), 1.3), torso), [52, 40, 32], { mode: 'atop', alpha: 0.8 });
+    p.fill(clip(outline(ellipse(40, y + 4, 12 - i, 4.5), 1.3), torso), [48, 48, 46], { mode: 'atop', alpha: 0.8 });
   }
-  p.fill(seg(40, 44, 40, 78, 0.8), [60, 46, 36], { mode: 'atop', alpha: 0.7 });
+  p.fill(seg(40, 44, 40, 78, 0.8), [56, 56, 54], { mode: 'atop', alpha: 0.7 });
   legShadow(p, 95, 160, 0.5);
   // face: sockets, hanging jaw, the eyes
   p.fill(ellipse(34.5, 17.5, 4.3, 3.6, -0.2), [22, 12, 8]);
@@ -82,7 +86,7 @@ function entA(p) {
     teeth.push(poly([[x - 0.9, 25.2], [x + 0.9, 25.2], [x, 28.6 + (i % 2)]]));
     teeth.push(poly([[x - 0.9, 34.4], [x + 0.9, 34.4], [x + 0.2, 31 - (i % 2)]]));
   }
-  p.fill(clip(union(...teeth), grow(mouth, 0.6)), [182, 170, 132]);
+  p.fill(clip(union(...teeth), grow(mouth, 0.6)), [180, 176, 160]);
   grime(p, 11, 0.35);
 }
 
@@ -135,11 +139,11 @@ function entC(p) {
     limb([[35, 90, 4], [24, 116, 3.2], [30, 140, 2.8], [22, 157, 2.4]]),
     limb([[44, 90, 4], [58, 112, 3.2], [52, 138, 2.8], [60, 157, 2.4]]),
   );
-  const coat = rough(poly([[27, 46], [53, 46], [58, 96], [48, 104], [40, 98], [31, 106], [22, 96]]), 2, 4, 31);
+  const coat = poly([[27, 45], [53, 45], [57, 70], [61, 101], [55, 96], [51, 105], [45, 97], [40, 107], [35, 97], [29, 104], [25, 96], [19, 101], [23, 70]]);
   const stuff = union(limbs, seg(29, 50, 51, 50, 3.6));
-  p.fill(stuff, body(stuff, [70, 60, 52], { depth: 3, seed: 32 }));
-  p.fill(coat, body(coat, [46, 42, 40], { depth: 5, seed: 33, grime: 0.5 }));
-  p.fill(union(claws(3, 30, [[0, 18], [3, 16], [7, 18]], 1.1), claws(74, 102, [[69, 114], [73, 116], [78, 113]], 1.1)), [40, 32, 28]);
+  p.fill(stuff, body(stuff, [74, 74, 72], { depth: 3, seed: 32 }));
+  p.fill(coat, body(coat, [48, 46, 46], { depth: 5, seed: 33, grime: 0.5 }));
+  p.fill(union(claws(3, 30, [[0, 18], [3, 16], [7, 18]], 1.1), claws(74, 102, [[69, 114], [73, 116], [78, 113]], 1.1)), [40, 40, 38]);
   // cables from the set into the neck
   p.fill(union(seg(36, 40, 34, 50, 0.9), seg(44, 40, 47, 52, 0.9), seg(40, 40, 41, 49, 0.7)), [20, 16, 14]);
   // the television head, askew
@@ -178,9 +182,9 @@ function smilerBody(p, cloth, skin, seed) {
 }
 
 function smiler(p) {
-  smilerBody(p, SUIT, [150, 142, 128], 41);
+  smilerBody(p, SUIT, [150, 150, 148], 41);
   const head = ellipse(26, 13, 10.5, 12.5);
-  p.fill(head, body(head, [176, 170, 158], { depth: 5, seed: 43, grime: 0.25, light: [0, -1] }));
+  p.fill(head, body(head, [176, 176, 172], { depth: 5, seed: 43, grime: 0.25, light: [0, -1] }));
   // eyes: small white points in dark hollows
   p.fill(ellipse(21.5, 8.3, 3, 2.4, 0.2), [26, 20, 18]);
   p.fill(ellipse(30.5, 8.3, 3, 2.4, -0.2), [26, 20, 18]);
@@ -195,7 +199,7 @@ function smiler(p) {
 }
 
 function smiler2(p) {
-  smilerBody(p, [112, 104, 96], PALE, 51);
+  smilerBody(p, [108, 108, 108], PALE, 51);
   const head = ellipse(26, 13, 9.5, 12.5, 0.08);
   p.fill(head, body(head, PALE, { depth: 5, seed: 53, grime: 0.3, light: [0, -1] }));
   // wet black hair hanging down both sides of the face
@@ -234,15 +238,15 @@ function dog(p) {
     return shade(base, 0.82 + 0.3 * noise(x * 1.1, y * 0.35, seed + 1));
   };
   p.fill(coat, fur(coat, FUR, 61));
-  p.fill(ellipse(29.5, 72, 9, 15), mix(FUR, [214, 190, 150], 0.5), { mode: 'atop', alpha: 0.6 });
+  p.fill(ellipse(29.5, 72, 9, 15), FUR_LIGHT, { mode: 'atop', alpha: 0.6 });
   p.fill(rect(12, 121, 26, 128, 3), shade(FUR, 0.8));
   p.fill(rect(33, 121, 47, 128, 3), shade(FUR, 0.8));
   p.fill(head, fur(head, FUR, 62));
   p.fill(ears, fur(ears, shade(FUR, 0.55), 63));
-  p.fill(ellipse(29.5, 48, 7, 6), [196, 170, 130], { mode: 'atop', alpha: 0.8 });
+  p.fill(ellipse(29.5, 48, 7, 6), FUR_LIGHT, { mode: 'atop', alpha: 0.8 });
   p.fill(ellipse(29.5, 44, 3.6, 2.6), [16, 10, 8]);
   p.fill(union(seg(29.5, 46, 29.5, 50, 0.5), seg(26, 51, 29.5, 50, 0.5), seg(33, 51, 29.5, 50, 0.5)), [40, 24, 18]);
-  p.fill(ellipse(29.5, 54, 2.6, 3.2), [176, 70, 70]);
+  p.fill(ellipse(29.5, 54, 2.6, 3.2), [196, 60, 60]);
   for (const x of [23, 36]) {
     p.fill(circle(x, 34, 2.6), [20, 12, 8]);
     p.fill(circle(x + 0.7, 33.2, 0.8), [210, 200, 180]);
@@ -257,7 +261,7 @@ function dog(p) {
 
 function player(p) {
   const legs = union(limb([[28, 96, 6], [27, 124, 5], [26, 146, 4.8]]), limb([[40, 96, 6], [42, 124, 5], [43, 146, 4.8]]));
-  p.fill(legs, body(legs, [48, 46, 50], { depth: 4, seed: 71 }));
+  p.fill(legs, body(legs, [50, 50, 56], { depth: 4, seed: 71 }));
   p.fill(union(rect(18, 143, 32, 150, 2), rect(37, 143, 51, 150, 2)), [30, 26, 24]);
   const torso = grow(poly([[22, 42], [46, 42], [50, 100], [18, 100]]), 4);
   const armL = limb([[22, 48, 5], [14, 74, 4.4], [16, 96, 4]]);
@@ -271,13 +275,13 @@ function player(p) {
   p.fill(hood, body(hood, HOODIE, { depth: 5, seed: 73 }));
   p.fill(ellipse(34, 31, 8, 10), [26, 18, 14]);
   const face = ellipse(34, 32, 6, 8);
-  p.fill(face, body(face, [186, 142, 112], { depth: 3, seed: 74, light: [0.6, 0.4] }));
+  p.fill(face, body(face, SKIN, { depth: 3, seed: 74, light: [0.6, 0.4] }));
   p.fill(circle(31.5, 31, 0.9), [20, 14, 10]);
   p.fill(circle(36.5, 31, 0.9), [20, 14, 10]);
   // the flashlight, held forward, its lens lit
-  p.fill(circle(17, 96, 4), [186, 142, 112]);
+  p.fill(circle(17, 96, 4), SKIN);
   p.fill(seg(46, 76, 58, 72, 3.4, 3.4), [56, 52, 48]);
-  p.fill(circle(46, 76, 3.6), [186, 142, 112]);
+  p.fill(circle(46, 76, 3.6), SKIN);
   p.fill(ellipse(60, 71.5, 4.6, 5.4, -0.3), [90, 84, 76]);
   p.fill(ellipse(61, 71.3, 3.4, 4.2, -0.3), [255, 244, 210]);
   p.fill(circle(61, 71, 8), [255, 230, 170], { alpha: 0.22 });

@@ -8,7 +8,7 @@ import { CREATURES } from './creatures.mjs';
 
 const RUST_DARK = [64, 28, 12], RUST = [158, 72, 26], RUST_HOT = [206, 112, 44];
 const GLINT = [255, 248, 222];
-const PLASTIC = [64, 60, 58], LCD = [128, 150, 74];
+const PLASTIC = [62, 62, 62], LCD = [128, 150, 74];
 const COPPER = [196, 104, 46];
 const CAN_RED = [168, 30, 26], CAN_METAL = [176, 172, 164];
 const BAG = [196, 50, 84];
@@ -42,31 +42,35 @@ function text(p, s, x, y, size, colour, opts) {
 // ---------------------------------------------------------------- rust
 
 function rust(p) {
-  const chunk = cut(
-    rough(poly([[10, 30], [24, 10], [44, 6], [66, 16], [72, 38], [60, 62], [36, 68], [14, 58], [4, 44]]), 3.5, 6, 81),
-    union(circle(30, 30, 3), circle(50, 48, 2.2), circle(20, 50, 1.6)),
-  );
-  p.fill(chunk, (x, y) => {
-    const n = fbm(x, y, 10, 82), f = fbm(x, y, 3, 83);
-    const c = n < 0.45 ? mix(RUST_DARK, RUST, n / 0.45) : mix(RUST, RUST_HOT, (n - 0.45) / 0.55);
-    const lit = body(chunk, c, { depth: 6, seed: 84, grime: 0.2, rim: 0.55 })(x, y);
-    return shade(lit, f > 0.62 ? 0.55 : 1); // pitting
+  // a torn, bent scrap of sheet metal eaten through by rust
+  const outlinePts = [[5, 42], [13, 24], [28, 17], [36, 5], [50, 12], [69, 7], [65, 27], [73, 45], [58, 52], [51, 67], [35, 59], [19, 66], [11, 53]];
+  const holes = union(rough(circle(46, 36, 4), 1.2, 2, 86), rough(circle(24, 48, 2.6), 1, 2, 87), rough(circle(60, 20, 2), 0.8, 2, 88));
+  const plate = cut(rough(poly(outlinePts), 1.6, 2.5, 81), holes);
+  const fold = (x, y) => (x - 20) * 0.63 - (y - 24) * 0.78; // which side of the bend line
+  p.fill(plate, (x, y) => {
+    const n = fbm(x, y, 9, 82), f = fbm(x, y, 2.5, 83);
+    let c = n < 0.42 ? mix(RUST_DARK, RUST, n / 0.42) : mix(RUST, RUST_HOT, (n - 0.42) / 0.58);
+    if (fbm(x, y, 6, 89) > 0.66) c = mix(c, [84, 88, 72], 0.7); // flakes of old paint
+    const lit = body(plate, c, { depth: 3, seed: 84, grime: 0.25, rim: 0.5 })(x, y);
+    const side = fold(x, y) > 0 ? 1 : 0.62; // the bent-back half faces away from the light
+    return shade(lit, side * (f > 0.64 ? 0.6 : 1));
   });
-  // flakes lifting off and a bright scratch of bare metal
+  // the bend catches the light along its edge
+  p.fill(clip(seg(14, 19, 68, 63, 0.8), plate), [226, 150, 90], { mode: 'atop', alpha: 0.7 });
+  p.fill(outline(holes, 1.2), [40, 16, 8], { mode: 'atop' });
   const r = rng(85);
-  for (let i = 0; i < 14; i++) {
-    const x = 12 + r() * 52, y = 14 + r() * 46;
-    p.fill(ellipse(x, y, 1.5 + r() * 2.5, 1 + r() * 1.4, r() * 3), mix(RUST_HOT, [230, 150, 80], r() * 0.5), { mode: 'atop', alpha: 0.8 });
+  for (let i = 0; i < 10; i++) {
+    const x = 14 + r() * 50, y = 16 + r() * 40;
+    p.fill(ellipse(x, y, 1.2 + r() * 2, 0.8 + r() * 1.2, r() * 3), mix(RUST_HOT, [236, 150, 70], r() * 0.6), { mode: 'atop', alpha: 0.85 });
   }
-  p.fill(seg(40, 20, 54, 30, 0.7), [150, 140, 128], { mode: 'atop' });
-  // the glint that catches the flashlight
+  // the glints that catch the flashlight
   const star = (cx, cy, L, w) => union(
     poly([[cx - L, cy], [cx, cy - w], [cx + L, cy], [cx, cy + w]]),
     poly([[cx, cy - L], [cx + w, cy], [cx, cy + L], [cx - w, cy]]),
     circle(cx, cy, w * 1.2),
   );
-  p.fill(star(52, 22, 8, 1.3), GLINT, { glow: true });
-  p.fill(star(24, 40, 4.5, 1), GLINT, { glow: true });
+  p.fill(star(44, 38 - 14, 8, 1.3), GLINT, { glow: true });
+  p.fill(star(30, 36, 4.5, 1), GLINT, { glow: true });
 }
 
 // ---------------------------------------------------------------- phone (a worn candybar phone)
@@ -76,7 +80,7 @@ function phone(p) {
   const T = (x0, y0, x1, y1, r) => tbox(x0, y0, x1, y1, r, a, cx, cy);
   const shell = T(22, 12, 62, 106, 7);
   p.fill(T(50, 2, 57, 16, 2.5), shade(PLASTIC, 0.7)); // stub antenna
-  p.fill(shell, body(shell, PLASTIC, { depth: 6, seed: 91, grime: 0.45, gloss: 0.25 }));
+  p.fill(shell, body(shell, PLASTIC, { depth: 6, seed: 91, grime: 0.3, gloss: 0.25 }));
   p.fill(T(26, 18, 58, 54, 4), [30, 28, 28]);
   const screen = T(30, 22, 54, 46, 1.5);
   p.fill(screen, (x, y) => shade(LCD, 0.85 + 0.3 * fbm(x, y, 8, 92)));
@@ -86,11 +90,11 @@ function phone(p) {
   p.fill(T(47, 25, 52, 32, 0.5), dark);
   p.fill(T(34, 36, 50, 42, 0.5), dark, { alpha: 0.7 });
   // navigation key and keypad
-  p.fill(T(34, 58, 50, 66, 3.5), [110, 104, 96]);
+  p.fill(T(34, 58, 50, 66, 3.5), [110, 110, 108]);
   for (let r = 0; r < 4; r++) for (let c = 0; c < 3; c++) {
     const x = 28 + c * 10, y = 72 + r * 8;
     const key = T(x, y, x + 8, y + 5.5, 2.2);
-    p.fill(key, body(key, [132, 126, 116], { depth: 1.5, seed: 93 + r * 3 + c }));
+    p.fill(key, body(key, [132, 132, 130], { depth: 1.5, seed: 93 + r * 3 + c, grime: 0.1 }));
   }
   p.fill(T(38, 104, 46, 105, 0.4), [20, 18, 18]);
 }

@@ -14,7 +14,12 @@ const OUT = path.resolve(HERE, '../out');
 const GLOW_DIR = path.resolve(HERE, 'glow');
 const SHEET = path.resolve(HERE, '../../../build/contact-sheet.png');
 const JPEG_QUALITY = '84';
-const SHEET_W = 1500, PAD = 10, DARK = [22, 18, 16], LIGHT = [214, 206, 190], INK = [235, 225, 205];
+const SHEET_W = 1800, PAD = 10, DARK = [22, 18, 16], LIGHT = [214, 206, 190], INK = [235, 225, 205];
+// sprites are also shown as the game bakes them: in the flashlight, and dim far off where only the glow holds;
+// jumpscare pictures as the game shows them, posterized with red boosted
+const PREVIEW_LEVELS = [18, 5];
+const SCARE_BOOST = [1.6, 1.5, 1.5];
+const BANDS = [0, 23, 65, 119, 182, 255];
 
 /** Every picture: name, size, kind ('sprite', 'icon', 'avatar' or 'scare'), glow threshold, painter. */
 export const PICTURES = [...CREATURES, ...ITEMS, ...SCARES];
@@ -52,12 +57,43 @@ function write(def, rgba) {
   if (def.glow) fs.writeFileSync(path.join(GLOW_DIR, `${def.name}.txt`), maskText(rgba, def.w, def.h, def.glow));
 }
 
-/** Each picture at 2x on a dark and a light ground, labelled, flowed into rows. */
+/** The band nearest to min(255, v), ties to the lower one. */
+function post(v) {
+  const c = Math.min(255, v);
+  return BANDS.reduce((best, b) => (Math.abs(b - c) < Math.abs(best - c) ? b : best), 0);
+}
+
+/** A sprite lit at one of the game's 24 light levels and posterized, as the game's sprite baking does it. */
+function baked(rgba, glowSum, level) {
+  const f = Math.fround(1.4 * (level / 23) ** 1.4), out = Buffer.alloc(rgba.length);
+  for (let i = 0; i < rgba.length; i += 4) {
+    if (rgba[i + 3] < 128) continue;
+    const k = glowSum && rgba[i] + rgba[i + 1] + rgba[i + 2] > glowSum ? Math.max(f, 1) : f;
+    out[i] = post(Math.trunc(Math.min(511, rgba[i] * k)));
+    out[i + 1] = Math.trunc(post(Math.trunc(Math.min(511, rgba[i + 1] * k))) * 0.95);
+    out[i + 2] = Math.trunc(post(Math.trunc(Math.min(511, rgba[i + 2] * k))) * 0.84);
+    out[i + 3] = 255;
+  }
+  return out;
+}
+
+/** A jumpscare picture after the game's red-boosted posterize. */
+function boosted(rgba) {
+  const out = Buffer.from(rgba);
+  for (let i = 0; i < out.length; i += 4) for (let k = 0; k < 3; k++) out[i + k] = post(Math.floor(Math.min(511, rgba[i + k] * SCARE_BOOST[k])));
+  return out;
+}
+
+/** Each picture at 2x on a dark and a light ground (sprites baked, scares boosted, too), labelled, flowed into rows. */
 function contactSheet(items) {
   const label = (def) => `${def.name} ${def.w}x${def.h}`;
-  const cells = items.map(({ def, rgba }) => ({
-    def, rgba, cw: Math.max(def.w * 4 + PAD * 3, label(def).length * GLYPH_W * 2 + PAD * 2), ch: def.h * 2 + GLYPH_H * 2 + PAD * 3,
-  }));
+  const cells = items.map(({ def, rgba }) => {
+    const tiles = [[DARK, rgba], [LIGHT, rgba]];
+    if (def.kind === 'sprite') for (const l of PREVIEW_LEVELS) tiles.push([[0, 0, 0], baked(rgba, def.glow, l)]);
+    if (def.kind === 'scare') tiles.push([[0, 0, 0], boosted(rgba)]);
+    const cw = Math.max(tiles.length * (def.w * 2 + PAD) + PAD, label(def).length * GLYPH_W * 2 + PAD * 2);
+    return { def, tiles, cw, ch: def.h * 2 + GLYPH_H * 2 + PAD * 3 };
+  });
   let x = PAD, y = PAD, rowH = 0;
   for (const c of cells) {
     if (x + c.cw > SHEET_W) { x = PAD; y += rowH + PAD; rowH = 0; }
@@ -71,10 +107,10 @@ function contactSheet(items) {
   };
   box(0, 0, W, H, [48, 44, 40]);
   for (const c of cells) {
-    const { def, rgba } = c;
+    const { def } = c;
     drawText(out, W, H, label(def), c.x + PAD, c.y + PAD, INK, 2);
     const top = c.y + PAD * 2 + GLYPH_H * 2;
-    [DARK, LIGHT].forEach((g, k) => {
+    c.tiles.forEach(([g, rgba], k) => {
       const left = c.x + PAD + k * (def.w * 2 + PAD);
       box(left, top, def.w * 2, def.h * 2, g);
       for (let yy = 0; yy < def.h * 2; yy++) for (let xx = 0; xx < def.w * 2; xx++) {

@@ -106,22 +106,30 @@ function scareB(p) {
 function scareC(p) {
   backdrop(p, 62, 70, 120, 221);
   const set = rect(2, 10, 122, 166, 10);
-  p.fill(set, body(set, [86, 72, 58], { depth: 12, seed: 222, grime: 0.6 }));
+  p.fill(set, body(set, [120, 74, 38], { depth: 12, seed: 222, grime: 0.6 }));
   p.fill(union(seg(40, 12, 14, -10, 2.5), seg(84, 12, 110, -10, 2.5)), [30, 26, 22]);
   const screen = rect(12, 20, 112, 118, 14);
-  p.fill(screen, (x, y) => shade([90, 130, 118], 0.35 + 0.9 * noise(x * 1.9, y * 2.7, 223)));
-  // a face made of the screen's light: two eyes and a scream
-  const eyes = union(ellipse(40, 58, 17, 11, 0.2), ellipse(84, 58, 17, 11, -0.2));
-  p.fill(clip(eyes, screen), [230, 250, 236]);
-  for (const x of [42, 82]) {
-    p.fill(circle(x, 58, 6), [20, 40, 36]);
-    p.fill(circle(x, 58, 2.5), [0, 0, 0]);
-  }
-  const scream = ellipse(62, 96, 15, 19);
-  p.fill(clip(grow(scream, 4), screen), [230, 250, 236]);
+  p.fill(screen, (x, y) => shade([90, 130, 118], 0.3 + 0.9 * noise(x * 1.9, y * 2.7, 223)));
+  // a face made of the screen's light, lopsided and screaming, its colours split apart
+  const eyeL = ellipse(38, 54, 18, 12, 0.25), eyeR = ellipse(86, 62, 11, 8, -0.3);
+  const scream = rough(ellipse(64, 96, 17, 20, 0.1), 2.5, 4, 225);
+  const face = union(eyeL, eyeR, grow(scream, 4));
+  const ghost = (dx, c) => ({ d: (x, y) => face.d(x - dx, y), box: face.box });
+  p.fill(clip(ghost(-3, 0), screen), [220, 40, 40], { alpha: 0.7 });
+  p.fill(clip(ghost(3, 0), screen), [40, 200, 220], { alpha: 0.7 });
+  p.fill(clip(face, screen), [232, 250, 238]);
+  p.fill(circle(41, 55, 4), [4, 10, 10]);
+  p.fill(circle(85, 63, 2), [4, 10, 10]);
   p.fill(clip(scream, screen), [4, 8, 8]);
-  // scanlines
+  p.fill(clip(union(teeth(50, 78, 78, 6, 9, 1, 0.8, 226), teeth(52, 76, 115, 5, 8, -1, 0.8, 227)), scream), [200, 230, 214]);
+  // scanlines, then the glass cracked across
   for (let y = 22; y < 118; y += 3) p.fill(clip(rect(12, y, 112, y + 1), screen), [0, 0, 0], { alpha: 0.35 });
+  const r = rng(228), cracks = [];
+  for (let i = 0; i < 7; i++) {
+    const a = r() * Math.PI * 2, l = 20 + r() * 40;
+    cracks.push(limb([[92, 34, 0.9], [92 + Math.cos(a) * l * 0.5 + r() * 6, 34 + Math.sin(a) * l * 0.5, 0.6], [92 + Math.cos(a) * l, 34 + Math.sin(a) * l, 0.3]]));
+  }
+  p.fill(clip(union(...cracks), screen), [236, 246, 240], { alpha: 0.75 });
   p.fill(outline(screen, 3), [40, 34, 28]);
   // knobs and a grille below
   for (const x of [24, 44]) p.fill(circle(x, 142, 7), body(circle(x, 142, 7), [120, 110, 96], { depth: 4, seed: 224 }));
@@ -135,23 +143,36 @@ function scareC(p) {
 
 function scareS1(p) {
   backdrop(p, 120, 120, 200, 231);
-  const head = ellipse(120, 126, 104, 128);
-  p.fill(head, body(head, [190, 184, 170], { depth: 50, seed: 232, grime: 0.35, light: [0, -1], scale: 20 }));
-  // little eyes deep in dark pits
-  for (const x of [78, 162]) {
-    p.fill(ellipse(x, 84, 26, 18), (xx, yy) => mix([20, 14, 12], [90, 80, 70], smooth(0, 26, Math.hypot(xx - x, yy - 84))));
-    p.fill(circle(x, 86, 6), [255, 252, 244]);
-    p.fill(circle(x, 86, 2.5), [10, 6, 6]);
+  const head = blend(30, ellipse(120, 110, 100, 104), ellipse(120, 196, 66, 60));
+  p.fill(head, body(head, [190, 188, 180], { depth: 50, seed: 232, grime: 0.35, light: [0, 1], scale: 20 }));
+  veins(p, head, [90, 60, 50], 40, 233, 0.02, 0.6);
+  // sunken sockets with staring eyeballs and pinprick pupils
+  for (const [x, a] of [[76, 0.15], [164, -0.15]]) {
+    p.fill(ellipse(x, 82, 32, 24, a), (xx, yy) => mix([14, 10, 10], [120, 110, 100], smooth(8, 34, Math.hypot((xx - x) * 0.8, yy - 82))));
+    const ball = ellipse(x, 84, 17, 13, a);
+    p.fill(ball, body(ball, [236, 230, 216], { depth: 8, seed: 234, grime: 0.1 }));
+    veins(p, ball, [170, 30, 24], 8, 235 + x, 0.025, 0.6);
+    p.fill(circle(x + (x < 120 ? 3 : -3), 85, 3.2), [6, 4, 4]);
   }
-  // the grin: a crescent from ear to ear, packed with teeth
-  const grin = cut(ellipse(120, 150, 96, 64), ellipse(120, 114, 104, 60));
-  p.fill(grow(grin, 4), [70, 14, 12]);
-  p.fill(grin, [30, 4, 4]);
-  const upper = union(...Array.from({ length: 16 }, (_, i) => rect(28 + i * 11.6, 150, 38 + i * 11.6, 230, 3)));
-  p.fill(clip(upper, grin), (x, y) => mix([250, 244, 226], [140, 120, 96], smooth(172, 206, y)));
-  p.fill(clip(rect(0, 182, 240, 188), grin), [30, 4, 4]);
-  p.fill(union(seg(22, 150, 8, 126, 3, 1), seg(218, 150, 232, 126, 3, 1)), [70, 40, 34], { alpha: 0.8 });
-  veins(p, head, [90, 60, 50], 40, 233, 0.02, 0.7);
+  p.fill(union(seg(112, 118, 108, 128, 2.5), seg(128, 118, 132, 128, 2.5)), [30, 16, 14]);
+  // the grin: reaching up to the cheekbones, gums bared over the teeth
+  const grin = cut(ellipse(120, 150, 100, 70), ellipse(120, 104, 112, 70));
+  p.fill(grow(grin, 5), [90, 30, 26]);
+  p.fill(grin, [26, 2, 2]);
+  p.fill(clip(ellipse(120, 128, 100, 34), grin), [150, 40, 40]);
+  const row = (y0, y1, n, seed) => {
+    const r = rng(seed), w = 200 / n;
+    return union(...Array.from({ length: n }, (_, i) => rect(20 + i * w + 0.8, y0 + r() * 6, 20 + (i + 1) * w - 0.8, y1 - r() * 5, 3)));
+  };
+  p.fill(clip(row(150, 186, 15, 236), grin), (x, y) => mix([246, 238, 214], [150, 120, 90], smooth(164, 188, y)));
+  p.fill(clip(row(190, 224, 13, 237), grin), (x, y) => mix([150, 120, 90], [236, 226, 200], smooth(190, 212, y)));
+  // creases that the smile pushes into the cheeks
+  p.fill(union(
+    limb([[22, 140, 3], [16, 118, 2], [22, 96, 0.8]]), limb([[218, 140, 3], [224, 118, 2], [218, 96, 0.8]]),
+    limb([[40, 200, 2], [60, 222, 1.5], [90, 236, 0.6]]), limb([[200, 200, 2], [180, 222, 1.5], [150, 236, 0.6]]),
+  ), [60, 32, 28], { alpha: 0.8 });
+  // lit from below: the brow sinks into the dark
+  p.fill(everywhere(), (x, y) => [0, 0, 0, 0.9 * smooth(120, 0, y)]);
   vignette(p, 0.5);
 }
 
