@@ -2,7 +2,7 @@
 // the dog and another player. Coordinates are the sprite's own pixels, feet on the bottom row.
 import {
   circle, ellipse, rect, seg, limb, poly, union, blend, cut, clip, rough, grow, outline, everywhere,
-  body, mix, shade, fbm, noise, smooth, clamp01, rng,
+  body, shade, fbm, noise, smooth, rng,
 } from './raster.mjs';
 
 // Large surfaces are neutral greys or browns whose channels step through the game's colour bands

@@ -9,7 +9,7 @@ export const RATE = 44100;
 const TMP = fs.mkdtempSync(path.join(os.tmpdir(), 'drevmoor-snd-'));
 let tmpCount = 0;
 
-export const tmp = (ext = 'wav') => path.join(TMP, `t${tmpCount++}.${ext}`);
+const tmp = (ext = 'wav') => path.join(TMP, `t${tmpCount++}.${ext}`);
 export const cleanup = () => fs.rmSync(TMP, { recursive: true, force: true });
 export const samples = (sec) => Math.round(sec * RATE);
 
@@ -111,7 +111,7 @@ export function fit(buf, n) {
 
 // ---------------------------------------------------------------- files and tools
 
-export function writeWav(file, chs) {
+function writeWav(file, chs) {
   const n = chs[0].length, nc = chs.length, data = Buffer.alloc(n * nc * 2);
   for (let i = 0; i < n; i++) for (let c = 0; c < nc; c++) {
     data.writeInt16LE(Math.round(Math.max(-1, Math.min(1, chs[c][i])) * 32767), (i * nc + c) * 2);
@@ -126,7 +126,7 @@ export function writeWav(file, chs) {
 }
 
 /** Reads 16-bit PCM WAV channels (as written by sox with -b 16). */
-export function readWav(file) {
+function readWav(file) {
   const b = fs.readFileSync(file);
   let o = 12, nc = 1, data = null;
   while (o < b.length) {

@@ -1,6 +1,6 @@
 // The things a player picks up, as billboard sprites and as inventory icons, and the account avatar.
 import {
-  circle, ellipse, rect, seg, limb, poly, union, blend, cut, clip, rough, grow, outline, everywhere,
+  circle, ellipse, rect, seg, limb, poly, union, cut, clip, rough, grow, outline, everywhere,
   body, mix, shade, fbm, noise, smooth, clamp01, rng,
 } from './raster.mjs';
 import { glyph } from './font.mjs';

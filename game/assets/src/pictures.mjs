@@ -22,10 +22,10 @@ const SCARE_BOOST = [1.6, 1.5, 1.5];
 const BANDS = [0, 23, 65, 119, 182, 255];
 
 /** Every picture: name, size, kind ('sprite', 'icon', 'avatar' or 'scare'), glow threshold, painter. */
-export const PICTURES = [...CREATURES, ...ITEMS, ...SCARES];
+const PICTURES = [...CREATURES, ...ITEMS, ...SCARES];
 
 /** The mask file of a glowing sprite: '.' transparent, 'o' opaque, '#' glowing. */
-export function maskText(rgba, w, h, threshold) {
+function maskText(rgba, w, h, threshold) {
   const lines = [];
   for (let y = 0; y < h; y++) {
     let line = '';
@@ -138,4 +138,4 @@ function main() {
   console.log(`pictures: ${done.length} written, contact sheet ${path.relative(process.cwd(), SHEET)}`);
 }
 
-if (process.argv[1] === new URL(import.meta.url).pathname) main();
+main();

@@ -169,17 +169,6 @@ export function everywhere() {
   return { d: () => -1, box: inf };
 }
 
-/** Points along a cubic Bezier curve, for limb() and strokes. */
-export function bezier(p0, p1, p2, p3, n = 12) {
-  const out = [];
-  for (let i = 0; i <= n; i++) {
-    const t = i / n, u = 1 - t;
-    const w = [u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t];
-    out.push(p0.map((_, k) => w[0] * p0[k] + w[1] * p1[k] + w[2] * p2[k] + w[3] * p3[k]));
-  }
-  return out;
-}
-
 // ---------------------------------------------------------------- colour helpers
 
 export const mix = (a, b, t) => a.map((v, i) => v + (b[i] - v) * t);

@@ -57,20 +57,22 @@ function voiced(n, { f0, formants, drive = 3, breath = 0.3, seed = 1, detune = 1
 // ---------------------------------------------------------------- the recordings
 
 function spotted() {
+  // not a human voice: a low roar that tears up into a screech and sinks back, ring-modulated and rough
   const n = samples(LEN.spotted);
-  const f0 = (t) => t < 0.22 ? 150 + 700 * smoothstep(0, 0.22, t)
-    : t < 1.1 ? 850 * (1 + 0.05 * Math.sin(2 * Math.PI * 7 * t))
-      : 850 - 600 * smoothstep(1.1, 2.1, t);
+  const f0 = (t) => t < 0.22 ? 90 + 430 * smoothstep(0, 0.22, t)
+    : t < 1.1 ? 520 * (1 + 0.06 * Math.sin(2 * Math.PI * 6 * t))
+      : 520 - 360 * smoothstep(1.1, 2.1, t);
   const open = (t) => smoothstep(0, 0.3, t) * (1 - 0.6 * smoothstep(1.2, 2.2, t));
   const cry = voiced(n, {
-    f0, seed: 3, drive: 4, breath: 0.5, detune: 1.5,
-    formants: (t) => [[500 + 350 * open(t), 5, 1], [900 + 500 * open(t), 6, 0.8], [2700, 7, 0.4]],
+    f0, seed: 3, drive: 5, breath: 0.6, detune: 1.5,
+    formants: (t) => [[420 + 300 * open(t), 5, 1], [800 + 500 * open(t), 6, 0.8], [2500, 7, 0.35]],
   });
-  const growl = phasor(), nz = white(4);
+  const growl = phasor(), ring = phasor(), nz = white(4);
   for (let i = 0; i < n; i++) {
     const t = i / RATE;
-    const g = 0.5 * saw(growl(48 + 10 * nz() ** 2)) * env(t, 0.02, 0.25, 0.4);
-    cry[i] = (cry[i] + g) * env(t, 0.02, 1.3, 1.0);
+    const g = 0.6 * saw(growl(46 + 10 * nz() ** 2)) * env(t, 0.02, 0.35, 0.5);
+    const rm = 0.65 + 0.35 * sine(ring(37));
+    cry[i] = (cry[i] * rm + g) * env(t, 0.02, 1.3, 1.0);
   }
   return [fit(normalize([sox(cry, ['reverb', '45', '50', '70'])])[0], n)];
 }
