@@ -233,35 +233,45 @@ function horror() {
   return [normalize([loopSox(out, ['reverb', '30', '50', '50'])])[0]];
 }
 
+/** Index just past the last sample louder than a whisper of noise. */
+function soundEnd(buf) {
+  let i = buf.length;
+  while (i > 0 && Math.abs(buf[i - 1]) < 0.01) i--;
+  return i;
+}
+
 function prank() {
   const n = samples(LEN.prank), out = new Float32Array(n);
-  const line = ['highpass', '350', 'lowpass', '3200', 'overdrive', '6', 'gain', '-4'];
+  const line = ['highpass', '350', 'lowpass', '3200', 'overdrive', '6'];
   const man = (w, pitch = 22, speed = 120) => speak(w, { voice: 'en+m3', speed, pitch, effects: line });
   const kid = (w, pitch = 85, speed = 170) => speak(w, { voice: 'en+f4', speed, pitch, effects: line });
-  const click = () => { const c = new Float32Array(samples(0.03)), nz = white(61); for (let i = 0; i < c.length; i++) c[i] = nz() * (1 - i / c.length); return c; };
-  // the call: who is playing the prank gives up, then the line goes strange
+  const click = new Float32Array(samples(0.03)), cn = white(61);
+  for (let i = 0; i < click.length; i++) click[i] = cn() * (1 - i / click.length) * 0.3;
+  // the call, each line a pause after the one before: the prankster gives up, then the line goes strange
   const script = [
-    [0.3, click()],
-    [1.2, man('Hello. This is the principal speaking.')],
-    [4.6, man('You are late for class. Very, very late.')],
-    [8.6, man('We are all waiting for you. Down in the basement.')],
-    [12.8, kid('Pfft. Ha ha ha.', 90, 150)],
-    [14.4, man('Ha ha, just kidding! It is a prank call! Ha ha ha ha!', 70, 175)],
-    [18.6, kid('Shh! Hang up, hang up! It can hear us!', 80, 185)],
-    [21.8, click()],
+    [0.3, click], [0.9, man('Hello. This is the principal speaking.')],
+    [0.8, man('You are late for class. Very, very late.')],
+    [0.9, man('We are all waiting for you. Down in the basement.')],
+    [0.7, kid('Pfft. Ha ha ha.', 90, 150)],
+    [0.2, man('Ha ha, just kidding! It is a prank call! Ha ha ha ha!', 70, 175)],
+    [0.3, kid('Shh! Hang up, hang up! It can hear us!', 80, 185)],
+    [0.4, click],
   ];
-  let end = 0;
-  for (const [at, s] of script) { mixIn(out, s, samples(at)); end = Math.max(end, at + s.length / RATE); }
-  // line hiss until the hang-up, then the busy signal, then something else on the line
-  const nz = white(62), hp = new Biquad('hp', 400), lp = new Biquad('lp', 3000);
-  const a = phasor(), b = phasor();
+  let at = 0;
+  for (const [gap, s] of script) { at += gap; mixIn(out, s, samples(at)); at += soundEnd(s) / RATE; }
+  const hangUp = at, busyEnd = hangUp + 6.5;
+  const tail = speak('I can still hear you.', { voice: 'en+whisper', speed: 95, pitch: 20, effects: [...line.slice(0, 4), 'pitch', '-300', ...VOICE_REVERB] });
+  const tailAt = busyEnd + 0.8;
+  if (tailAt + tail.length / RATE > LEN.prank) throw new Error(`prank runs to ${(tailAt + tail.length / RATE).toFixed(2)} s`);
+  mixIn(out, tail, samples(tailAt), 1.3);
+  // line hiss until the hang-up, then the busy signal
+  const nz = white(62), hp = new Biquad('hp', 400), lp = new Biquad('lp', 3000), a = phasor(), b = phasor();
   for (let i = 0; i < n; i++) {
     const t = i / RATE;
-    if (t > 0.3 && t < 21.8) out[i] += lp.run(hp.run(nz())) * 0.05;
-    if (t > 22.4 && t < 31.5 && (t - 22.4) % 1 < 0.5) out[i] += (sine(a(480)) + sine(b(620))) * 0.12 * env((t - 22.4) % 1, 0.005, 0.47, 0.02);
+    if (t > 0.3 && t < hangUp) out[i] += lp.run(hp.run(nz())) * 0.03;
+    const bt = t - hangUp - 0.6;
+    if (bt > 0 && t < busyEnd && bt % 1 < 0.5) out[i] += (sine(a(480)) + sine(b(620))) * 0.12 * env(bt % 1, 0.005, 0.47, 0.02);
   }
-  const tail = speak('I can still hear you.', { voice: 'en+whisper', speed: 95, pitch: 20, effects: [...line.slice(0, 4), 'pitch', '-300', ...VOICE_REVERB] });
-  mixIn(out, tail, samples(32.6), 1.3);
   return [fit(normalize([out])[0], n)];
 }
 
