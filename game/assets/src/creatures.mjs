@@ -211,10 +211,10 @@ function smiler2(p) {
   // wide round eyes with red-hot pupils, a black mouth hanging open
   p.fill(circle(22.4, 11, 3), [20, 4, 4]);
   p.fill(circle(29.6, 11, 3), [20, 4, 4]);
-  p.fill(circle(22.4, 11, 2.2), [170, 30, 20]);
-  p.fill(circle(29.6, 11, 2.2), [170, 30, 20]);
-  p.fill(circle(22.4, 11, 1.2), [255, 206, 180], { glow: true });
-  p.fill(circle(29.6, 11, 1.2), [255, 206, 180], { glow: true });
+  p.fill(circle(22.4, 11, 2.5), [170, 30, 20]);
+  p.fill(circle(29.6, 11, 2.5), [170, 30, 20]);
+  p.fill(circle(22.4, 11, 1.6), [255, 206, 180], { glow: true });
+  p.fill(circle(29.6, 11, 1.6), [255, 206, 180], { glow: true });
   p.fill(ellipse(26, 20, 3.4, 4.6), [10, 2, 2]);
   p.fill(union(seg(22.3, 15, 21.5, 21, 0.35), seg(29.7, 15, 30.4, 21, 0.35)), [90, 20, 18]);
   grime(p, 56, 0.25);
