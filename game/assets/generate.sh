@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Remakes every picture and recording in game/assets/out from the sources in game/assets/src,
-# plus the glow masks beside the sources and build/contact-sheet.png for review.
-# Installs the tools it uses from Debian when they are missing.
+# Remakes every picture and recording in game/assets/out (and the glow masks and contact sheet) from src/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# the tools, from Debian, when missing
 need=()
 command -v node >/dev/null || need+=(nodejs)
 command -v sox >/dev/null || need+=(sox)

@@ -1,5 +1,4 @@
-// The glowing sprites: baked at light level 0, exactly their bright parts (eyes, screen, glint) stay lit,
-// matching the mask kept beside the sources, and those parts sit where the creature's face is.
+// Glowing sprites baked at light level 0: exactly their bright parts stay lit, as their masks say, where the face is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

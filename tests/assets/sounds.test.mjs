@@ -1,5 +1,4 @@
-// The generated recordings: MPEG-1 layer III at 44.1 kHz, decoding in Chromium to their lengths with the
-// right channels, never silent, and the two loops running from their end into their start without a seam.
+// The recordings: MPEG-1 layer III at 44.1 kHz, decoded in Chromium to their lengths and channels, loops without a seam.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

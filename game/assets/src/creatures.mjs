@@ -1,5 +1,4 @@
-// The walking things of the school as billboard sprites: the three entities, the two Smilers,
-// the dog and another player. Coordinates are the sprite's own pixels, feet on the bottom row.
+// The walking things of the school as sprites: the three entities, the two Smilers, the dog and another player.
 import {
   circle, ellipse, rect, seg, limb, poly, union, blend, cut, clip, rough, grow, outline, everywhere,
   body, shade, fbm, noise, smooth, rng,

@@ -1,5 +1,4 @@
-// Sound-making helpers for the recordings: oscillators, filters, envelopes, seamless loops,
-// WAV files, and the Debian tools (sox, espeak-ng, lame) that shape, speak and encode.
+// Sound-making helpers for the recordings: oscillators, filters, loops, WAV files, and sox, espeak-ng and lame.
 import fs from 'node:fs';
 import path from 'node:path';
 import os from 'node:os';

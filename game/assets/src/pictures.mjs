@@ -1,5 +1,4 @@
-// Paints every picture of the game, writes them to the output folder with their glow masks,
-// and lays out the contact sheet for review. Run by generate.sh.
+// Paints every picture of the game into the output folder, with glow masks and a contact sheet for review.
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -123,7 +122,7 @@ function contactSheet(items) {
 }
 
 function main() {
-  const only = process.argv.slice(2);
+  const only = process.argv.slice(2); // names given on the command line: remake just those
   fs.mkdirSync(OUT, { recursive: true });
   fs.mkdirSync(GLOW_DIR, { recursive: true });
   fs.mkdirSync(path.dirname(SHEET), { recursive: true });

@@ -1,5 +1,4 @@
-// A small software painter for the generated pictures: signed-distance shapes filled with
-// supersampled coverage, seeded noise, a glow mask, and PNG/PPM encoding.
+// A small software painter for the pictures: supersampled distance shapes, noise, a glow mask, PNG/PPM output.
 import zlib from 'node:zlib';
 
 const SS = 4; // samples per pixel along each axis

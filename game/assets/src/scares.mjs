@@ -1,5 +1,4 @@
-// The jumpscare pictures: each catcher's face lunging at the camera, opaque, painted dark and red
-// so that they survive the game's red-boosted posterize.
+// The jumpscare pictures: each catcher's face lunging at the camera, painted dark and red for the boosted posterize.
 import {
   circle, ellipse, rect, seg, limb, poly, union, blend, cut, clip, rough, grow, outline, everywhere,
   body, mix, shade, fbm, noise, smooth, clamp01, rng,

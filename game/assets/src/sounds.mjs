@@ -1,5 +1,4 @@
 // Makes the game's ten recordings from synthesis and speech synthesis and encodes them to MP3.
-// Run by generate.sh; `node sounds.mjs name...` remakes only the named ones.
 import path from 'node:path';
 import fs from 'node:fs';
 import {
@@ -329,7 +328,7 @@ const RECORDINGS = { spotted, daze, ring, behind, dontlook, death, bark, horror,
 const ARGS = { daze: STEREO, ring: LONG, prank: LONG, ambience: LONG };
 
 function main() {
-  const only = process.argv.slice(2);
+  const only = process.argv.slice(2); // names given on the command line: remake just those
   fs.mkdirSync(OUT, { recursive: true });
   try {
     for (const [name, make] of Object.entries(RECORDINGS)) {
