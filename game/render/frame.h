@@ -41,6 +41,16 @@ struct Tag {
   double x, y, d;
 };
 
+// One column's ray, as the row-by-row fill needs it.
+struct ColumnSpan {
+  double rx, ry;          // the ray's direction
+  int ds, y0, y1, yc;     // wall top, first and past-last wall rows, first row that is not ceiling
+  const uint32_t* tex;    // the wall's baked texture, or none for a black span
+  int tx, amb;
+  int32_t step;           // texture rows per screen row, 16.16
+  double flL;             // the flashlight's factor at the wall's distance
+};
+
 struct Frame {
   // Distance tables.
   float FLT[DMAX] = {};
@@ -58,6 +68,7 @@ struct Frame {
   double winW = 0, winH = 0;
   std::vector<uint32_t> SRC, FB;
   std::vector<float> ZB;
+  std::vector<ColumnSpan> spans;
   std::vector<uint8_t> CONE;
   std::vector<uint32_t> FISH;
   double PLANE = 1;
@@ -70,6 +81,7 @@ struct Frame {
   // Billboards of the frame: a pool that only grows, this frame's order and name tags.
   std::vector<Billboard> pool;
   std::vector<int> order;
+  std::vector<int32_t> bbCols;  // a billboard's texture column per screen column
   std::vector<Tag> TAGS;
   // The nausea pass's row offsets and colour cache.
   std::vector<int16_t> nauseaOff;

@@ -19,6 +19,7 @@ constexpr double TAG_RANGE = 16;
 constexpr int XRAY_LEVEL = 12;
 constexpr double ENEMY_NEAR = 9;
 constexpr int ENEMY_GLOW_NEAR = 8, ENEMY_GLOW_FAR = 4;
+constexpr int32_t HIDDEN_BIT = 1 << 30;  // marks a billboard column behind a wall, drawn only by x-ray
 
 inline int distIndex(double d) {
   const double k = d * DSTEP;
@@ -139,21 +140,28 @@ void drawBillboards(Game& g, const Camera& c, bool xray) {
     const double rowStep = s.h / hp;
     const uint32_t* data = s.data.data();
     const size_t plane = size_t(s.w) * s.h;
+    // Each column's texture column, or -1 where it is skipped; then the rows, top down.
+    int32_t* cols = R.bbCols.data();
     for (int x = x0; x < x1; x++) {
       const bool hidden = b.d >= R.ZB[x];
-      if (hidden && !xr) continue;
       const int tx = int((x + 0.5 - left) * s.w / wp);
-      if (tx < 0 || tx >= s.w) continue;
-      double rowPos = (ya + 0.5 - top) * s.h / hp;
-      for (int y = ya; y < yb; y++, rowPos += rowStep) {
-        const int ty = int(rowPos);
-        if (ty >= s.h) break;
-        const size_t p = size_t(y) * W + x;
-        int lv = amb + (int32_t(R.CONE[p] * flL) >> 16);
+      cols[x] = (hidden && !xr) || tx < 0 || tx >= s.w ? -1 : (tx | (hidden ? HIDDEN_BIT : 0));
+    }
+    double rowPos = (ya + 0.5 - top) * s.h / hp;
+    for (int y = ya; y < yb; y++, rowPos += rowStep) {
+      const int ty = int(rowPos);
+      if (ty >= s.h) break;
+      const uint8_t* cone = R.CONE.data() + size_t(y) * W;
+      uint32_t* row = R.SRC.data() + size_t(y) * W;
+      const uint32_t* texRow = data + size_t(ty) * s.w;
+      for (int x = x0; x < x1; x++) {
+        const int32_t cx = cols[x];
+        if (cx < 0) continue;
+        int lv = amb + (int32_t(cone[x] * flL) >> 16);
         if (lv < minLv) lv = minLv;
         if (lv > LVM) lv = LVM;
-        const uint32_t col = data[lv * plane + size_t(ty) * s.w + tx];
-        if (col) R.SRC[p] = hidden ? xr : col;
+        const uint32_t col = texRow[lv * plane + (cx & ~HIDDEN_BIT)];
+        if (col) row[x] = (cx & HIDDEN_BIT) ? xr : col;
       }
     }
   }
@@ -214,12 +222,17 @@ void render(Game& g) {
   const uint8_t* ROWA = R.ROWA.data();
   const uint32_t* CEILS = R.CEILS.data();
   const uint32_t* FLOORS = R.FLOORS.data();
-  // A floor or ceiling point outside the map reads cell 0, which is wall: no memory outside the grid is read.
-  auto cellAt = [MW, MH](double x, double y) -> int {
-    const int cx = int(x), cy = int(y);
+  // The cell under a floor or ceiling texel; a point outside the map reads cell 0, a wall like every cell of the
+  // outer ring, so no memory outside the grid is read.
+  auto cellOfTexel = [MW, MH](int ix, int iy) -> int {
+    const int cx = ix >> 6, cy = iy >> 6;
     return (unsigned(cx) < unsigned(MW) && unsigned(cy) < unsigned(MH)) ? cy * MW + cx : 0;
   };
 
+  if (int(R.spans.size()) != W) {
+    R.spans.resize(size_t(W));
+    R.bbCols.resize(size_t(W));
+  }
   for (int x = 0; x < W; x++) {
     const double c = 2 * (x + 0.5) / W - 1;
     const double rx = dirX + plX * c, ry = dirY + plY * c;
@@ -315,53 +328,63 @@ void render(Game& g) {
     if (y1 > H) y1 = H;
     if (y1 < y0) y1 = y0;
 
-    uint32_t* col = SRC + x;
-    const int yc = y0 < hz - KFOG + 1 ? y0 : hz - KFOG + 1;
-    for (int y = 0; y < yc; y++) {
-      const int k = hz - y;
-      const double d = ROWD[k] * zC;
-      const double qx = px + rx * d, qy = py + ry * d;
-      const int lv = rowLevel(ROWA[k], CONE[size_t(y) * W + x], ROWF[k], fk);
-      const uint32_t* tex = CEILS + size_t(extra[cellAt(qx, qy)]) * (LV * TEXN);
-      col[size_t(y) * W] = tex[(lv << 12) | ((int(qy * 64) & 63) << 6) | (int(qx * 64) & 63)];
-    }
-    for (int y = yc > 0 ? yc : 0; y < y0; y++) col[size_t(y) * W] = FOG_BLACK;
-
+    ColumnSpan& span = R.spans[x];
+    span.rx = rx;
+    span.ry = ry;
+    span.ds = ds;
+    span.y0 = y0;
+    span.y1 = y1;
+    span.yc = y0 < hz - KFOG + 1 ? y0 : hz - KFOG + 1;
+    span.tex = nullptr;
     if (tile && lineH > 0) {
       const int di = perp * DSTEP < DMAX - 1 ? int(perp * DSTEP) : DMAX - 1;
-      const double flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
-      int amb = R.AMB[di];
-      const uint32_t* tex;
+      span.flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
+      span.amb = R.AMB[di];
       if (tile == T_EXIT) {
-        tex = R.WALLTEX[g.exitOpen ? 6 : 3].data();
-        amb += int((g.exitOpen ? 10 : 5) * double(R.FOGK[di]));
+        span.tex = R.WALLTEX[g.exitOpen ? 6 : 3].data();
+        span.amb += int((g.exitOpen ? 10 : 5) * double(R.FOGK[di]));
       } else if (tile == T_DOOR) {
-        tex = extra[hit] ? R.DOORX.data() : R.WALLTEX[2].data();
+        span.tex = extra[hit] ? R.DOORX.data() : R.WALLTEX[2].data();
       } else if (tile == T_BRICK) {
-        tex = extra[from] ? R.WALLX.data() : R.WALLTEX[1].data();
+        span.tex = extra[from] ? R.WALLX.data() : R.WALLTEX[1].data();
       } else {
-        tex = R.WALLTEX[tile].data();
+        span.tex = R.WALLTEX[tile].data();
       }
-      const int tx = int(u * 64) & 63;
-      const int32_t stepT = int32_t(64 * 65536 / lineH);
-      int32_t pos = (y0 - ds) * stepT;
-      for (int y = y0; y < y1; y++, pos += stepT) {
-        const int lv = level(amb, CONE[size_t(y) * W + x], flL);
-        col[size_t(y) * W] = tex[(lv << 12) | (((pos >> 16) & 63) << 6) | tx];
-      }
-    } else {
-      for (int y = y0; y < y1; y++) col[size_t(y) * W] = BLACK;
+      span.tx = int(u * 64) & 63;
+      span.step = int32_t(64 * 65536 / lineH);
     }
+  }
 
-    const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
-    for (int y = y1; y < yf; y++) col[size_t(y) * W] = FOG_BLACK;
-    for (int y = y1 > yf ? y1 : yf; y < H; y++) {
-      const int k = y - hz + 1;
-      const double d = ROWD[k] * zF;
-      const double qx = px + rx * d, qy = py + ry * d;
-      const int lv = rowLevel(ROWA[k], CONE[size_t(y) * W + x], ROWF[k], fk);
-      const uint32_t* tex = FLOORS + size_t(floorId[cellAt(qx, qy)]) * (LV * TEXN);
-      col[size_t(y) * W] = tex[(lv << 12) | ((int(qy * 64) & 63) << 6) | (int(qx * 64) & 63)];
+  // The columns are filled row by row, each pixel exactly once: ceiling, fog, wall, fog, floor from the top down.
+  const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
+  const ColumnSpan* spans = R.spans.data();
+  for (int y = 0; y < H; y++) {
+    uint32_t* row = SRC + size_t(y) * W;
+    const uint8_t* cone = CONE + size_t(y) * W;
+    const bool ceilRow = y < hz - KFOG + 1, floorRow = y >= yf;
+    const int k = ceilRow ? hz - y : y - hz + 1;
+    const double d = ceilRow ? ROWD[k] * zC : (floorRow ? ROWD[k] * zF : 0);
+    const int rowA = ceilRow || floorRow ? ROWA[k] : 0;
+    const float rowF = ceilRow || floorRow ? ROWF[k] : 0;
+    const uint8_t* flat = ceilRow ? extra : floorId;
+    const uint32_t* flats = ceilRow ? CEILS : FLOORS;
+    for (int x = 0; x < W; x++) {
+      const ColumnSpan& c = spans[x];
+      if (y >= c.y0 && y < c.y1) {
+        if (c.tex) {
+          const int32_t pos = int32_t(int64_t(y - c.ds) * c.step);
+          row[x] = c.tex[(level(c.amb, cone[x], c.flL) << 12) | (((pos >> 16) & 63) << 6) | c.tx];
+        } else {
+          row[x] = BLACK;
+        }
+      } else if (y < c.yc || (y >= c.y1 && floorRow)) {
+        // Texel coordinates first: a cell is its texel coordinate over 64, which saves two conversions.
+        const int ix = int((px + c.rx * d) * 64), iy = int((py + c.ry * d) * 64);
+        const uint32_t* tex = flats + size_t(flat[cellOfTexel(ix, iy)]) * (LV * TEXN);
+        row[x] = tex[(rowLevel(rowA, cone[x], rowF, fk) << 12) | ((iy & 63) << 6) | (ix & 63)];
+      } else {
+        row[x] = FOG_BLACK;
+      }
     }
   }
 

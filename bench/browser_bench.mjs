@@ -1,0 +1,87 @@
+// The real document in headless Chromium: render and put per pixel, the frame loop's own work, boot time, sizes,
+// and the ratio to the native renderer measured in the same run.
+import { execFileSync } from 'node:child_process';
+import { statSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, open, ROOT, DOC } from '../tests/browser/page.mjs';
+
+const NATIVE = join(ROOT, 'build', 'native', 'render_bench');
+const WASM = join(ROOT, 'build', 'wasm', 'engine.wasm');
+const BATCH = 40;
+const ROUNDS = 7;
+// Views: the title's start position, down the long hallway, and enemy 1 with the school behind it.
+const SCENES = { title: [3.5, 15.5, 0, 'normal'], hallway: [4.5, 15.5, 0, 'normal'], fog: [3.5, 16.5, 0, 'hard'] };
+const NATIVE_SCENE = { title: 0, hallway: 1, fog: 3 };
+
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+const pct = (a, p) => [...a].sort((x, y) => x - y)[Math.min(a.length - 1, Math.floor((a.length * p) / 100))];
+
+function nativeNsPerPx() {
+  const out = execFileSync(NATIVE, ['--benchmark_filter=BM_Render/scene:[013]/res:[01]$', '--benchmark_format=json',
+    '--benchmark_min_time=0.3'], { encoding: 'utf8' });
+  const map = {};
+  for (const b of JSON.parse(out).benchmarks) map[b.name] = b.ns_per_px;
+  return map;
+}
+
+const browser = await launch();
+const { page } = await open(browser);
+const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
+  const res = {};
+  __G.HOLD.on = true;
+  for (const idx of [0, 1]) {
+    __G.setRes(idx);
+    const px = __G.RW * __G.RH;
+    for (const [name, [x, y, a, diff]] of Object.entries(SCENES)) {
+      __G.applyDifficulty(diff);
+      __G.reset();
+      __G.state = 'play';
+      __G.lightOn = true;
+      __G.P.x = x; __G.P.y = y; __G.P.a = a;
+      const render = [], put = [];
+      for (let r = 0; r < ROUNDS; r++) {
+        let t = performance.now();
+        for (let i = 0; i < BATCH; i++) __G.render();
+        render.push((performance.now() - t) / BATCH);
+        t = performance.now();
+        for (let i = 0; i < BATCH; i++) __G.present();
+        put.push((performance.now() - t) / BATCH);
+      }
+      const m = (v) => [...v].sort((p, q) => p - q)[v.length >> 1];
+      res[`${name}@${__G.RW}x${__G.RH}`] = { renderMs: m(render), putMs: m(put), px };
+    }
+  }
+  // The real frame loop in play at 640 x 360.
+  __G.applyDifficulty('normal');
+  __G.reset();
+  __G.setRes(0);
+  __G.state = 'play';
+  __G.lightOn = true;
+  __G.HOLD.on = false;
+  __G.frameWork.fill(-1);
+  await new Promise((r) => setTimeout(r, 3000));
+  const work = Array.from(__G.frameWork).filter((v) => v >= 0);
+  return { res, work };
+}, { SCENES, BATCH, ROUNDS });
+
+const boots = [];
+for (let i = 0; i < 5; i++) {
+  const { page: p } = await open(browser);
+  await p.waitForFunction(() => __G.bootMs !== null);
+  boots.push(await p.evaluate(() => __G.bootMs));
+  await p.close();
+}
+await browser.close();
+
+const native = nativeNsPerPx();
+console.log('view@size            render ns/px  (render+put ms, put ms)   native ns/px   wasm/native');
+for (const [key, f] of Object.entries(figures.res)) {
+  const [name, size] = key.split('@');
+  const nsPx = ((f.renderMs - f.putMs) * 1e6) / f.px;
+  const nat = native[`BM_Render/scene:${NATIVE_SCENE[name]}/res:${size === '640x360' ? 0 : 1}`];
+  console.log(`${key.padEnd(20)} ${nsPx.toFixed(2).padStart(10)}   (${f.renderMs.toFixed(3)}, ${f.putMs.toFixed(3)})`.padEnd(58) +
+    `${nat.toFixed(2).padStart(10)}   ${(nsPx / nat).toFixed(2).padStart(8)}`);
+}
+console.log(`frame loop work at 640x360 over ${figures.work.length} frames: p50 ${pct(figures.work, 50).toFixed(2)} ms, p95 ${pct(figures.work, 95).toFixed(2)} ms`);
+console.log(`boot to first drawn frame: median ${median(boots).toFixed(1)} ms (${boots.map((b) => b.toFixed(0)).join(', ')})`);
+console.log(`engine.wasm ${statSync(WASM).size} bytes; game.html ${statSync(DOC).size} bytes`);

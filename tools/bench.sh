@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything, then prints the renderer's figures: native per resolution and view, then in the browser.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+bash tools/build.sh
+./build/native/render_bench --benchmark_min_time=0.3 --benchmark_counters_tabular=true
+node bench/browser_bench.mjs
