@@ -144,6 +144,39 @@ std::vector<Field> debugFields(Game& g) {
     r.f64("ph", g.rusts[i].ph);
   }
 
+  for (size_t i = 0; i < g.items.size(); i++) {
+    Lister r = l.sub("items." + std::to_string(i));
+    const Item& it = g.items[i];
+    r.i32("id", it.id);
+    r.add("type", ITEM_KEYS[it.type], FT_STRING);
+    r.f64("x", it.x);
+    r.f64("y", it.y);
+    r.flag("taken", it.taken);
+    r.f64("ph", it.ph);
+  }
+  for (size_t i = 0; i < g.placed.size(); i++) {
+    Lister r = l.sub("placed." + std::to_string(i));
+    const Placed& p = g.placed[i];
+    r.i32("id", p.id);
+    r.f64("x", p.x);
+    r.f64("y", p.y);
+    r.flag("secret", p.secret);
+    r.flag("ringing", p.ringing);
+  }
+  if (g.hasSmiler) {
+    Lister r = l.sub("smiler");
+    r.add("spr", SPRITE_NAMES[g.smiler.spr], FT_STRING);
+    r.f64("x", g.smiler.x);
+    r.f64("y", g.smiler.y);
+    r.f64("gone", g.smiler.gone);
+  }
+  if (g.hasEnding) {
+    Lister r = l.sub("ending.dog");
+    r.f64("x", g.endingDog.x);
+    r.f64("y", g.endingDog.y);
+    r.f64("sway", g.endingDog.sway);
+  }
+
   // The world grid.
   l.i32("MW", w.MW);
   l.i32("MH", w.MH);
