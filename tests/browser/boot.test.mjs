@@ -1,10 +1,9 @@
 // The document boots from a file in Chromium and shows the school, at every resolution, through the real frame path.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, open, DOC } from './page.mjs';
+import { launch, open, DOC, docWithPayload } from './page.mjs';
 
 let browser;
 before(async () => {
@@ -134,12 +133,7 @@ test('the handle reads and writes the engine', async () => {
 });
 
 test('a document whose engine cannot start reports a failed boot instead of hanging', async () => {
-  const html = readFileSync(DOC, 'utf8').replace(
-    /(<script type="application\/octet-stream" id="engine-wasm"[^>]*>)[^<]*/,
-    (_, open) => open + Buffer.from('not a module').toString('base64'),
-  );
-  const file = join(mkdtempSync(join(tmpdir(), 'dm-')), 'broken.html');
-  writeFileSync(file, html);
+  const file = docWithPayload('engine-wasm', 'not a module', 'broken.html');
   const { page } = await open(browser, { file });
   try {
     const r = await page.evaluate(() => ({ ready: __G.ready, err: __G.bootError }));

@@ -2,6 +2,8 @@
 import { chromium } from 'playwright-core';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { join, dirname } from 'node:path';
+import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 
 export const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const DOC = join(ROOT, 'build', 'game.html');
@@ -20,4 +22,15 @@ export async function open(browser, { file = DOC, width = 1280, height = 720 } =
   await page.goto(pathToFileURL(file).href);
   await page.waitForFunction(() => window.__G && (window.__G.ready || window.__G.bootError), null, { timeout: 20000 });
   return { page, errors };
+}
+
+// Writes a copy of the document with one inline payload's bytes replaced, and returns its path.
+export function docWithPayload(id, bytes, name) {
+  const html = readFileSync(DOC, 'utf8').replace(
+    new RegExp(`(<script type="application/octet-stream" id="${id}"[^>]*>)[^<]*`),
+    (_, open) => open + Buffer.from(bytes).toString('base64'),
+  );
+  const file = join(mkdtempSync(join(tmpdir(), 'dm-')), name);
+  writeFileSync(file, html);
+  return file;
 }

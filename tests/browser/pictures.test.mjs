@@ -1,10 +1,7 @@
 // Boot decodes the document's pictures: every sprite baked into the engine, every jumpscare kept, billboards on screen.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { launch, open, DOC } from './page.mjs';
+import { launch, open, docWithPayload } from './page.mjs';
 
 const SIZES = {
   entA: [80, 160], entB: [80, 160], entC: [80, 160], rust: [76, 72], phone: [84, 110], coil: [31, 96],
@@ -80,12 +77,7 @@ test('a rust seen from in front lands on screen, and an entity at its start', as
 });
 
 test('a sprite that cannot be decoded is logged and the game still starts', async () => {
-  const html = readFileSync(DOC, 'utf8').replace(
-    /(<script type="application\/octet-stream" id="asset-coil"[^>]*>)[^<]*/,
-    (_, open) => open + Buffer.from('not a picture').toString('base64'),
-  );
-  const file = join(mkdtempSync(join(tmpdir(), 'dm-')), 'broken-coil.html');
-  writeFileSync(file, html);
+  const file = docWithPayload('asset-coil', 'not a picture', 'broken-coil.html');
   const { page } = await open(browser, { file });
   try {
     const r = await page.evaluate(() => ({ ready: __G.ready, state: __G.state, log: __G.LOG, coil: 'coil' in __G.SPR }));
