@@ -107,7 +107,7 @@ httpServer::httpServer(listener on, const gameStore& store, observer watch)
 httpServer::~httpServer() {
   std::unique_lock lock(mu);
   stopping = true;
-  shutdownSocket(on.socket);
+  wakeListener(on);
   for (socketHandle s : open) shutdownSocket(s);
   lock.unlock();
   acceptor.join();

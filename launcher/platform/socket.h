@@ -25,8 +25,11 @@ socketHandle acceptOne(socketHandle listening);
 // Bytes received; 0 at the end of the stream, negative on failure.
 long receive(socketHandle s, char* buffer, size_t size);
 bool sendAll(socketHandle s, const char* data, size_t size);
-// Wakes any thread blocked on the socket; the socket stays open.
+// Wakes any thread blocked on a connected socket; the socket stays open.
 void shutdownSocket(socketHandle s);
+// Wakes a thread blocked in acceptOne on the loopback port: not every
+// platform lets a listening socket be woken any other way.
+void wakeListener(const listener& on);
 void closeSocket(socketHandle s);
 
 }  // namespace drevmoor

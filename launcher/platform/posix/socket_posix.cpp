@@ -60,6 +60,10 @@ bool sendAll(socketHandle s, const char* data, size_t size) {
 
 void shutdownSocket(socketHandle s) { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
 
+void wakeListener(const listener& on) {
+  ::shutdown(static_cast<int>(on.socket), SHUT_RDWR);
+}
+
 void closeSocket(socketHandle s) { ::close(static_cast<int>(s)); }
 
 }  // namespace drevmoor

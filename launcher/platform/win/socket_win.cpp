@@ -54,6 +54,17 @@ bool sendAll(socketHandle s, const char* data, size_t size) {
 
 void shutdownSocket(socketHandle s) { ::shutdown(static_cast<SOCKET>(s), SD_BOTH); }
 
+void wakeListener(const listener& on) {
+  // A blocked accept() returns for a connection of our own.
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(on.port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::closesocket(s);
+}
+
 void closeSocket(socketHandle s) { ::closesocket(static_cast<SOCKET>(s)); }
 
 }  // namespace drevmoor
