@@ -6,6 +6,9 @@
 
 namespace drevmoor {
 
+// s as a JSON string literal, which is also a safe JavaScript string literal.
+std::string jsonString(std::string_view s);
+
 // {"app":"1.0","full":true,"server":"..."}: keys in this order, no spaces.
 std::string appJSON(std::string_view server);
 

@@ -19,10 +19,11 @@ if(MINGW_CXX AND WINE AND XVFB AND RAPIDJSON_INCLUDE)
     ${src}/platform/win/user32.cpp ${src}/platform/win/fullscreen_win.cpp ${src}/platform/win/shell_win.cpp
     ${src}/platform/win/savefile_win.cpp ${src}/platform/win/socket_win.cpp
     ${src}/../tests/launcher/win/wine_check.cpp)
+  file(GLOB win_headers ${src}/core/*.h ${src}/platform/*.h ${src}/platform/win/*.h ${src}/embed/*.h)
   add_custom_command(OUTPUT ${win_dir}/wine_check.exe
     COMMAND ${MINGW_CXX} ${win_flags} -I${src}/../tests/launcher ${win_check_sources}
             -static -lws2_32 -o ${win_dir}/wine_check.exe
-    DEPENDS ${win_check_sources}
+    DEPENDS ${win_check_sources} ${win_headers}
     COMMENT "Cross-compiling the Windows checks"
     VERBATIM)
 
@@ -33,7 +34,7 @@ if(MINGW_CXX AND WINE AND XVFB AND RAPIDJSON_INCLUDE)
     COMMAND ${MINGW_CXX} ${win_flags} "-DDM_GAME_HTML=\"${GAME_HTML}\"" -c ${src}/embed/game.cpp
             -o ${win_dir}/game.obj
     COMMAND ${CMAKE_COMMAND} -E touch ${win_dir}/compiled.stamp
-    DEPENDS ${win_compile_sources} ${src}/embed/game.cpp ${GAME_HTML}
+    DEPENDS ${win_compile_sources} ${win_headers} ${src}/embed/game.cpp ${GAME_HTML}
     COMMENT "Compiling start-up, the updater and the embedded document for Windows"
     VERBATIM)
   add_custom_target(launcher_windows ALL DEPENDS ${win_dir}/wine_check.exe ${win_dir}/compiled.stamp)

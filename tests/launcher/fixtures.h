@@ -3,13 +3,32 @@
 #pragma once
 
 #include <sodium.h>
+#include <spawn.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace testing_support {
+
+// Starts a program found on PATH, with env or else this process's environment.
+inline pid_t spawn(std::vector<std::string> args, std::optional<std::vector<std::string>> env = std::nullopt) {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (env) {
+    for (auto& e : *env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env ? envp.data() : environ) != 0) return -1;
+  return pid;
+}
 
 // A document declaring version (none when empty), padded with filler.
 inline std::string documentFor(const std::string& version, size_t size = 0, const std::string& tag = "") {

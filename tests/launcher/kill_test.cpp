@@ -2,7 +2,6 @@
 // leaves the saved copy either the old one or the complete new one.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <random>
@@ -14,23 +13,12 @@
 using namespace testing_support;
 using namespace std::chrono_literals;
 
-extern char** environ;
-
 namespace {
 
 constexpr int trials = 50;
 constexpr size_t newSize = 24u << 20;
 constexpr size_t slice = 256u << 10;
 constexpr auto slicePause = 4ms;  // ~0.4 s for the whole download
-
-pid_t start(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  return pid;
-}
 
 }  // namespace
 
@@ -61,7 +49,7 @@ TEST(KillDuringUpdate, SavedCopyIsNeverPartial) {
   spit(saved, oldDoc);
   auto t0 = std::chrono::steady_clock::now();
   int status = 0;
-  ::waitpid(start(probe), &status, 0);
+  ::waitpid(spawn(probe), &status, 0);
   auto whole = std::chrono::steady_clock::now() - t0;
   ASSERT_EQ(slurp(saved), newDoc) << "the undisturbed update did not save the new document";
 
@@ -73,7 +61,7 @@ TEST(KillDuringUpdate, SavedCopyIsNeverPartial) {
     double from = trial % 2 ? 0.75 : 0.0;
     auto at = std::chrono::duration_cast<std::chrono::microseconds>(
         whole * std::uniform_real_distribution<double>(from, 1.05)(random));
-    pid_t pid = start(probe);
+    pid_t pid = spawn(probe);
     std::this_thread::sleep_for(at);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);

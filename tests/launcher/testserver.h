@@ -37,7 +37,6 @@ class testServer {
   explicit testServer(std::map<std::string, handler> routes, const tlsFiles* tls = nullptr);
   ~testServer();
   std::string url() const;
-  int port() const { return port_; }
   // How many requests each path has had.
   int hits(const std::string& path);
   // When the answer to path was last finished.

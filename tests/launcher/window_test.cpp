@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <condition_variable>
@@ -35,17 +34,6 @@ bool waitFor(F condition, std::chrono::milliseconds limit) {
   return condition();
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-  return pid;
-}
-
 // An X server of our own on the first free display number.
 struct xvfb {
   int number = 0;
@@ -57,8 +45,7 @@ struct xvfb {
           !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
         break;
     pid = spawn({"Xvfb", name(), "-screen", "0", std::to_string(screenW) + "x" + std::to_string(screenH) + "x24",
-                 "-nolisten", "tcp"},
-                {});
+                 "-nolisten", "tcp"});
     waitFor([&] { return (x = XOpenDisplay(name().c_str())) != nullptr; }, 10s);
   }
   ~xvfb() {
@@ -227,7 +214,7 @@ struct launcherRun {
     EXPECT_EQ(std::system((std::string(DM_SLOT_TOOL) + " " + binary + " key '" + key + "'").c_str()), 0);
   }
   void start(const std::string& display) {
-    pid = spawn({binary}, {"DISPLAY=" + display, "LOCALAPPDATA=" + appData, "HOME=" + dir.path.string(),
+    pid = spawn({binary}, std::vector<std::string>{"DISPLAY=" + display, "LOCALAPPDATA=" + appData, "HOME=" + dir.path.string(),
                            "XDG_RUNTIME_DIR=" + dir.path.string(), "NO_AT_BRIDGE=1", "GDK_BACKEND=x11",
                            "PATH=/usr/bin:/bin"});
   }

@@ -4,11 +4,10 @@
 #include <webkit2/webkit2.h>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <map>
 
+#include "../../core/app.h"
 #include "../window.h"
 
 namespace drevmoor {
@@ -17,22 +16,15 @@ namespace {
 
 constexpr const char* channel = "dmCall";
 
-std::string quoted(const std::string& s) {
-  rapidjson::StringBuffer out;
-  rapidjson::Writer<rapidjson::StringBuffer> json(out);
-  json.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
-  return out.GetString();
-}
-
 // A page function that posts its call and returns a promise settled when the
 // native side answers.
 std::string stub(const std::string& name) {
   return "(function(){var w=window,c=w.__dmCalls||(w.__dmCalls={n:0,p:{}});"
-         "w[" + quoted(name) + "]=function(){var id=++c.n,"
+         "w[" + jsonString(name) + "]=function(){var id=++c.n,"
          "args=JSON.stringify(Array.prototype.slice.call(arguments));"
          "return new Promise(function(ok){c.p[id]=ok;"
          "w.webkit.messageHandlers." + std::string(channel) + ".postMessage(JSON.stringify("
-         "{id:id,name:" + quoted(name) + ",args:args}));});};})();";
+         "{id:id,name:" + jsonString(name) + ",args:args}));});};})();";
 }
 
 class gtkWindow final : public webWindow {

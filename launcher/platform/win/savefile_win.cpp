@@ -2,19 +2,9 @@
 #include <windows.h>
 
 #include "../savefile.h"
+#include "wide.h"
 
 namespace drevmoor {
-
-namespace {
-
-std::wstring wide(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-}  // namespace
 
 bool saveFile(const std::string& path, std::string_view bytes) {
   std::wstring target = wide(path), tmp = wide(path + ".tmp");

@@ -3,19 +3,13 @@
 
 #include "../shell.h"
 #include "user32.h"
+#include "wide.h"
 
 namespace drevmoor {
 
 namespace {
 
 constexpr INT showNormal = 1;  // SW_SHOWNORMAL
-
-std::wstring wide(const std::string& s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
 
 }  // namespace
 
