@@ -3,6 +3,8 @@
 // screenshot of the game kept as an artifact.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +27,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int screenW = 1920, screenH = 1080;
+// How long the page's request for its next command is held open.
+constexpr auto pollWait = 1s;
 using clock_ = std::chrono::steady_clock;
 
 template <class F>
@@ -153,7 +157,7 @@ struct pageChannel {
   handler next() {
     return [this](exchange& e) {
       std::unique_lock lock(mu);
-      changed.wait_for(lock, 5s, [&] { return stopping || !commands.empty(); });
+      changed.wait_for(lock, pollWait, [&] { return stopping || !commands.empty(); });
       std::string command;
       if (!commands.empty()) command = commands.front(), commands.pop_front();
       lock.unlock();
@@ -173,11 +177,14 @@ struct pageChannel {
     changed.wait_for(lock, 10s, [&] { return reports.count("result") > 0; });
     return reports.count("result") ? reports["result"].first : "(no answer)";
   }
+  // Waits for the next report under key; one taken is gone.
   std::optional<std::pair<std::string, clock_::time_point>> await(const std::string& key, std::chrono::seconds limit) {
     std::unique_lock lock(mu);
     changed.wait_for(lock, limit, [&] { return reports.count(key) > 0; });
     if (!reports.count(key)) return std::nullopt;
-    return reports[key];
+    auto report = reports[key];
+    reports.erase(key);
+    return report;
   }
   void stop() {
     std::lock_guard lock(mu);
@@ -289,10 +296,22 @@ TEST(LauncherWindow, BootPageLeadsToTheUpdatedPageWhichDrivesTheWindow) {
   page.evaluate("DM_APP.fullscreen(false)");
   EXPECT_TRUE(waitFor([&] { return x.geometry() == framed; }, 5s)) << "a second request overwrote the saved place";
 
+  EXPECT_EQ(page.evaluate("localStorage.setItem('dm-test', 'kept'), 'stored'"), "stored");
   page.evaluate("DM_APP.quit()");
   auto status = run.ended(10s);
   ASSERT_TRUE(status) << "DM_APP.quit() did not end the process";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+
+  // The next start serves the saved copy without downloading it again, and
+  // the page's storage has kept what it wrote. (First the ended page's last
+  // request for a command runs out, so that it takes none.)
+  std::this_thread::sleep_for(pollWait + 500ms);
+  run.start(x.name());
+  ASSERT_TRUE(page.await("app", 60s));
+  EXPECT_EQ(page.evaluate("localStorage.getItem('dm-test')"), "kept");
+  EXPECT_EQ(server.hits("/game.html"), 1);
+  page.evaluate("DM_APP.quit()");
+  EXPECT_TRUE(run.ended(10s)) << "DM_APP.quit() did not end the second process";
   page.stop();
 }
 
@@ -315,4 +334,47 @@ TEST(LauncherWindow, ShowsTheBuiltInGameFullScreenAndEndsWhenClosed) {
   x.close(x.launcherWindow());
   auto status = run.ended(10s);
   ASSERT_TRUE(status) << "closing the window did not end the process";
+}
+
+namespace {
+
+// The launcher's exit status and what it wrote, run without any display.
+std::pair<int, std::string> runHeadless(const launcherRun& run) {
+  std::string command = "env -i LOCALAPPDATA='" + run.appData + "' HOME='" + run.dir.path.string() + "' '" +
+                        run.binary + "' 2>&1";
+  FILE* p = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[512];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+  return {::pclose(p), out};
+}
+
+}  // namespace
+
+TEST(LauncherFailures, NoWindowAndNoPortAreToldAndEndTheProgram) {
+  launcherRun run("", "");
+  auto [status, out] = runHeadless(run);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("Drevmoor: Drevmoor could not open its window (WebView2 failed to start). "
+                     "Restarting the PC usually fixes this."),
+            std::string::npos)
+      << out;
+
+  // Ports are probed before the window is made.
+  std::vector<int> held;
+  for (int port = 47219; port <= 47229; ++port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0), on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << port;
+    ::listen(fd, 1);
+    held.push_back(fd);
+  }
+  std::tie(status, out) = runHeadless(run);
+  for (int fd : held) ::close(fd);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("Drevmoor: Drevmoor could not start (no free local port)."), std::string::npos) << out;
 }
