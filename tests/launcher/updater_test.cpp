@@ -1,7 +1,10 @@
 // The updater against a real HTTP server on loopback, one case per path
 // through it, and the start-up choice of document.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -9,6 +12,7 @@
 #include "core/store.h"
 #include "fixtures.h"
 #include "platform/fetch.h"
+#include "platform/savefile.h"
 #include "testserver.h"
 
 using namespace drevmoor;
@@ -302,4 +306,22 @@ TEST(ChooseDocument, SavedCopyWinsWhenAtLeastAsNew) {
   }
   std::filesystem::create_directory(dir / "folder");
   EXPECT_EQ(*chooseDocument("embedded", dir / "folder"), "embedded");
+}
+
+TEST(SaveFile, ReplacesWholeAndLeavesTheOldCopyWhileAnotherWriterHoldsTheTemporaryFile) {
+  tempDir dir;
+  std::string path = dir / "game.html";
+  ASSERT_TRUE(saveFile(path, "first"));
+  ASSERT_TRUE(saveFile(path, "second, longer"));
+  EXPECT_EQ(slurp(path), "second, longer");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+  // Another launcher in the middle of writing the same temporary file.
+  int other = ::open((path + ".tmp").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_FALSE(saveFile(path, "third"));
+  EXPECT_EQ(slurp(path), "second, longer");
+  ::close(other);
+  EXPECT_TRUE(saveFile(path, "third"));
+  EXPECT_EQ(slurp(path), "third");
 }
