@@ -166,13 +166,10 @@ void drawBillboards(Game& g, const Camera& c, bool xray) {
     }
   }
 }
-}  // namespace
 
-void render(Game& g) {
-  Frame& R = g.R;
-  if (R.RW == 0) return;
-  const bool local = g.specId < 0;
-  if (local) syncMe(g);
+// The camera of this frame, after shake, sway and nausea.
+Camera setUpCamera(Game& g, bool local) {
+  const Frame& R = g.R;
   const PlayerRec& cam = local ? g.ME() : g.PLAYERS[size_t(g.specId)];
   double angle = cam.a, pitch = cam.pitch;
   double camZ = local ? 0.5 + g.P.bobZ : 0.5;
@@ -192,43 +189,31 @@ void render(Game& g) {
   const double plane = local ? R.PLANE + (WIDE_PLANE - R.PLANE) * g.spoilK : R.PLANE;
   const double dirX = std::cos(angle), dirY = std::sin(angle);
   const World& w = g.W;
-  const int MW = w.MW, MH = w.MH;
   if (local) {
     const double sx = px - dirY * g.P.bobX, sy = py + dirX * g.P.bobX;
     const int cx = int(sx), cy = int(sy);
-    if (cx >= 0 && cy >= 0 && cx < MW && cy < MH && w.grid[size_t(cy) * MW + cx] == T_FLOOR) {
+    if (cx >= 0 && cy >= 0 && cx < w.MW && cy < w.MH && w.grid[size_t(cy) * w.MW + cx] == T_FLOOR) {
       px = sx;
       py = sy;
     }
   }
-  const double plX = -dirY * plane, plY = dirX * plane;
-  const int W = R.RW, H = R.RH;
-  const int hz = H / 2 + int(pitch * H);
-  const double zF = camZ, zC = 1 - camZ;
   const bool lit = local ? (g.lightOn || g.state == S_TITLE || g.state == S_READY) : cam.light;
   const double fk = !lit ? 0 : 23 * ((g.flickT > 0 && local) ? g.flickAmt : 1);
-  const double fogMax = R.FOG_END > 0 ? R.FOG_END + 0.05 : std::numeric_limits<double>::infinity();
-  const int KFOG = R.KFOG;
+  return Camera{px, py, dirX, dirY, plane, camZ, 1 - camZ, fk, R.RH / 2 + int(pitch * R.RH)};
+}
 
+// One ray per column to the first wall or door panel: the column's span, texture and light.
+void castRays(Game& g, const Camera& cam) {
+  Frame& R = g.R;
+  const World& w = g.W;
+  const int MW = w.MW, MH = w.MH, W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
+  const double px = cam.px, py = cam.py, dirX = cam.dirX, dirY = cam.dirY, zC = cam.zC, fk = cam.fk;
+  const double plX = -dirY * cam.plane, plY = dirX * cam.plane;
+  const double fogMax = R.FOG_END > 0 ? R.FOG_END + 0.05 : std::numeric_limits<double>::infinity();
   const uint8_t* grid = w.grid.data();
   const uint8_t* extra = w.EXTRA.data();
-  const uint8_t* floorId = w.floorId.data();
   const float* doorOpen = w.doorOpen.data();
   const uint8_t* doorAxis = w.doorAxis.data();
-  uint32_t* SRC = R.SRC.data();
-  const uint8_t* CONE = R.CONE.data();
-  const float* ROWD = R.ROWD.data();
-  const float* ROWF = R.ROWF.data();
-  const uint8_t* ROWA = R.ROWA.data();
-  const uint32_t* CEILS = R.CEILS.data();
-  const uint32_t* FLOORS = R.FLOORS.data();
-  // The cell under a floor or ceiling texel; a point outside the map reads cell 0, a wall like every cell of the
-  // outer ring, so no memory outside the grid is read.
-  auto cellOfTexel = [MW, MH](int ix, int iy) -> int {
-    const int cx = ix >> 6, cy = iy >> 6;
-    return (unsigned(cx) < unsigned(MW) && unsigned(cy) < unsigned(MH)) ? cy * MW + cx : 0;
-  };
-
   if (int(R.spans.size()) != W) {
     R.spans.resize(size_t(W));
     R.bbCols.resize(size_t(W));
@@ -354,8 +339,27 @@ void render(Game& g) {
       span.step = int32_t(64 * 65536 / lineH);
     }
   }
+}
 
-  // The columns are filled row by row, each pixel exactly once: ceiling, fog, wall, fog, floor from the top down.
+// The columns are filled row by row, each pixel exactly once: ceiling, fog, wall, fog, floor from the top down.
+void fillRows(Frame& R, const World& w, const Camera& cam) {
+  const int MW = w.MW, MH = w.MH, W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
+  const double px = cam.px, py = cam.py, zF = cam.zF, zC = cam.zC, fk = cam.fk;
+  const uint8_t* extra = w.EXTRA.data();
+  const uint8_t* floorId = w.floorId.data();
+  uint32_t* SRC = R.SRC.data();
+  const uint8_t* CONE = R.CONE.data();
+  const float* ROWD = R.ROWD.data();
+  const float* ROWF = R.ROWF.data();
+  const uint8_t* ROWA = R.ROWA.data();
+  const uint32_t* CEILS = R.CEILS.data();
+  const uint32_t* FLOORS = R.FLOORS.data();
+  // The cell under a floor or ceiling texel; a point outside the map reads cell 0, a wall like every cell of the
+  // outer ring, so no memory outside the grid is read.
+  auto cellOfTexel = [MW, MH](int ix, int iy) -> int {
+    const int cx = ix >> 6, cy = iy >> 6;
+    return (unsigned(cx) < unsigned(MW) && unsigned(cy) < unsigned(MH)) ? cy * MW + cx : 0;
+  };
   const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
   const ColumnSpan* spans = R.spans.data();
   for (int y = 0; y < H; y++) {
@@ -387,20 +391,28 @@ void render(Game& g) {
       }
     }
   }
+}
 
-  const Camera cam3{px, py, dirX, dirY, plane, zF, zC, fk, hz};
-  gatherBillboards(g, cam3, local);
+void lensPass(uint32_t* fb, const uint32_t* src, const uint32_t* fish, size_t n) {
+  for (size_t i = 0; i < n; i++) fb[i] = src[fish[i]];
+}
+}  // namespace
+
+void render(Game& g) {
+  Frame& R = g.R;
+  if (R.RW == 0) return;
+  const bool local = g.specId < 0;
+  if (local) syncMe(g);
+  const Camera cam = setUpCamera(g, local);
+  castRays(g, cam);
+  fillRows(R, g.W, cam);
+  gatherBillboards(g, cam, local);
   sortFarFirst(R);
-  drawBillboards(g, cam3, local && g.xrayT > 0);
-
-  if (local && g.spoilK > 0.02) {
-    nauseaPass(g, R.FB.data(), R.SRC.data(), R.FISH.data(), W, H);
-  } else {
-    uint32_t* fb = R.FB.data();
-    const uint32_t* fish = R.FISH.data();
-    const size_t n = size_t(W) * H;
-    for (size_t i = 0; i < n; i++) fb[i] = SRC[fish[i]];
-  }
+  drawBillboards(g, cam, local && g.xrayT > 0);
+  if (local && g.spoilK > 0.02)
+    nauseaPass(g, R.FB.data(), R.SRC.data(), R.FISH.data(), R.RW, R.RH);
+  else
+    lensPass(R.FB.data(), R.SRC.data(), R.FISH.data(), size_t(R.RW) * R.RH);
   if (g.port) g.port->present();
 }
 
