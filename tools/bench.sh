@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything, then prints the renderer's figures: native per resolution and view, then in the browser.
+# Builds everything, then prints the figures: the renderer natively and in the browser, then the launcher's start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 bash tools/build.sh
 ./build/native/render_bench --benchmark_min_time=0.3 --benchmark_counters_tabular=true
 node bench/browser_bench.mjs
+./build/native/launcher/bench/launcher_startup_bench
