@@ -130,8 +130,7 @@ bool applyDifficulty(Game& g, const char* name) {
   return true;
 }
 
-void reset(Game& g, bool partyDice) {
-  (void)partyDice;  // the dice of the item placement
+void reset(Game& g) {
   World& w = g.W;
   Player& P = g.P;
   P.x = w.startX;
@@ -216,7 +215,7 @@ void showMenu(Game& g) {
   g.hasEnding = false;
   g.inMoon = false;
   applyDifficulty(g, g.DIFFS[g.diffName].key);
-  reset(g, false);
+  reset(g);
 }
 
 void step(Game& g, double dt) {

@@ -200,7 +200,7 @@ void syncMe(Game& g);
 
 // Run flow.
 bool applyDifficulty(Game& g, const char* name);
-void reset(Game& g, bool partyDice);
+void reset(Game& g);
 void showMenu(Game& g);
 void step(Game& g, double dt);
 double frameBegin(Game& g, double now, bool hold);

@@ -100,7 +100,7 @@ EXPORT(dm_srnd) double dmSrnd() { return srnd(*game); }
 
 EXPORT(dm_load_map) int dmLoadMap() { return loadMap(*game, scratch); }
 EXPORT(dm_apply_difficulty) int dmApplyDifficulty() { return applyDifficulty(*game, scratch); }
-EXPORT(dm_reset) void dmReset() { reset(*game, false); }
+EXPORT(dm_reset) void dmReset() { reset(*game); }
 EXPORT(dm_solid) int dmSolid(double x, double y) { return solid(game->W, x, y); }
 EXPORT(dm_can_stand) int dmCanStand(double x, double y) { return canStand(game->W, x, y); }
 EXPORT(dm_los) int dmLos(double x0, double y0, double x1, double y1, int thru) {

@@ -57,7 +57,7 @@ struct Scene : ::testing::Test {
   void look(const char* map, double x, double y, double a) {
     if (g.W.name != map) {
       applyDifficulty(g, map);
-      reset(g, false);
+      reset(g);
     }
     g.P.x = x, g.P.y = y, g.P.a = a;
     for (Entity& e : g.ents) e.x = e.y = 1.5;  // out of sight, in the corner wall

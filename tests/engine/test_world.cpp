@@ -194,7 +194,7 @@ TEST(RunFlow, ResetPlacesEverything) {
   g.exitOpen = g.lightOn = true;
   g.ME().s = PS_DEAD;
   g.P.a = 2;
-  reset(g, false);
+  reset(g);
   EXPECT_DOUBLE_EQ(g.P.x, 3.5);
   EXPECT_DOUBLE_EQ(g.P.y, 16.5);
   EXPECT_DOUBLE_EQ(g.P.a, 0);
