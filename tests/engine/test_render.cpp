@@ -14,7 +14,8 @@ namespace {
 
 constexpr double EAST = 0, SOUTH = M_PI / 2, NORTH = -M_PI / 2;
 enum Surface { BRICK = 1, DOOR = 2, EXIT_SHUT = 3, BOARD = 4, LOCKERS = 5, EXIT_OPEN = 6, PANEL = 7, STEEL = 8,
-               FLOOR0 = 9, CEIL0 = 12, SPRITE0 = 32 };
+               FLOOR0 = 9, CEIL0 = 12 };
+constexpr int SPRITE0 = 32;  // sprite s is coded as surface SPRITE0 + s
 
 uint32_t code(int surface, int lv, int ty, int tx) {
   return 0xFF000000u | uint32_t(surface) << 18 | uint32_t(lv) << 12 | uint32_t(ty & 63) << 6 | uint32_t(tx & 63);
