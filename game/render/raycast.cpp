@@ -140,6 +140,13 @@ void drawBillboards(Game& g, const Camera& c, bool xray) {
     const double rowStep = s.h / hp;
     const uint32_t* data = s.data.data();
     const size_t plane = size_t(s.w) * s.h;
+    // The light level for every cone value: the same sum per pixel, worked out once per billboard.
+    uint8_t lvOf[256];
+    for (int cv = 0; cv < 256; cv++) {
+      int lv = amb + (int32_t(cv * flL) >> 16);
+      if (lv < minLv) lv = minLv;
+      lvOf[cv] = uint8_t(lv > LVM ? LVM : lv);
+    }
     // Each column's texture column, or -1 where it is skipped; then the rows, top down.
     int32_t* cols = R.bbCols.data();
     for (int x = x0; x < x1; x++) {
@@ -157,10 +164,7 @@ void drawBillboards(Game& g, const Camera& c, bool xray) {
       for (int x = x0; x < x1; x++) {
         const int32_t cx = cols[x];
         if (cx < 0) continue;
-        int lv = amb + (int32_t(cone[x] * flL) >> 16);
-        if (lv < minLv) lv = minLv;
-        if (lv > LVM) lv = LVM;
-        const uint32_t col = texRow[lv * plane + (cx & ~HIDDEN_BIT)];
+        const uint32_t col = texRow[lvOf[cone[x]] * plane + (cx & ~HIDDEN_BIT)];
         if (col) row[x] = (cx & HIDDEN_BIT) ? xr : col;
       }
     }
