@@ -326,7 +326,7 @@ void castRays(Game& g, const Camera& cam) {
     span.yc = y0 < hz - KFOG + 1 ? y0 : hz - KFOG + 1;
     span.tex = nullptr;
     if (tile && lineH > 0) {
-      const int di = perp * DSTEP < DMAX - 1 ? int(perp * DSTEP) : DMAX - 1;
+      const int di = distIndex(perp);
       span.flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
       span.amb = R.AMB[di];
       if (tile == T_EXIT) {
