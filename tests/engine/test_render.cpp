@@ -239,3 +239,42 @@ TEST_F(Scene, LensCopiesThroughItsTable) {
   look("normal", 4.5, 15.5, EAST);
   for (size_t i = 0; i < g.R.FB.size(); i += 97) ASSERT_EQ(g.R.FB[i], g.R.SRC[g.R.FISH[i]]);
 }
+
+TEST_F(Scene, BillboardLightFloorsInTheDark) {
+  // Flashlight off, down the long hallway: each object alone in the middle of the view.
+  enum Kind { RUST, COIL, ENEMY };
+  struct Case {
+    Kind kind;
+    double d;
+    int surface, level;
+  } cases[] = {{RUST, 3, SPRITE0 + SP_RUST, 13},
+               {COIL, 3, SPRITE0 + SP_COIL, 11},
+               {ENEMY, 5, SPRITE0 + SP_ENTA, 8},
+               {ENEMY, 10, SPRITE0 + SP_ENTA, 4}};
+  for (const Case& c : cases) {
+    look("normal", 4.5, 15.5, EAST);
+    const double x = 4.5 + c.d, y = 15.5;
+    if (c.kind == RUST) {
+      Rust r;
+      r.x = x, r.y = y;
+      g.rusts = {r};
+    } else if (c.kind == COIL) {
+      Item it;
+      it.type = IT_COIL;
+      it.x = x, it.y = y;
+      g.items = {it};
+    } else {
+      g.ents[0].x = x, g.ents[0].y = y;
+    }
+    render(g);
+    int seen = 0;
+    for (int row = 0; row < g.R.RH; row++) {
+      const Texel t = at(mid(), row);
+      if (t.surface != c.surface) continue;
+      seen++;
+      EXPECT_EQ(t.lv, c.level) << c.surface << " at " << c.d;
+    }
+    EXPECT_GT(seen, 0) << c.surface << " at " << c.d;
+    g.items.clear();
+  }
+}
