@@ -114,7 +114,6 @@ struct Durations {
 // Frame accounting of the display loop.
 struct FrameClock {
   double last = 0;
-  bool started = false;
   double fpsAcc = 0, workAcc = 0;
   int fpsN = 0, workN = 0, slowRuns = 0;
   double refHz = 50;

@@ -1,5 +1,5 @@
 // The pictures carried in the document: decoded at boot, sprites baked into the engine, jumpscares kept as they are.
-import { E, buffer, fromBase64, putStr } from './engine.js';
+import { E, fromBase64, putBytes, putStr } from './engine.js';
 import { addLog } from '../core/log.js';
 
 // Sprites and the sum of red, green and blue above which a pixel ignores darkness (0: none).
@@ -36,8 +36,7 @@ export async function loadSprite(name, glowSum) {
   ctx.drawImage(bmp, 0, 0);
   bmp.close();
   const rgba = ctx.getImageData(0, 0, w, h).data;
-  const p = E.dm_alloc(rgba.length);
-  new Uint8Array(buffer(), p, rgba.length).set(rgba);
+  const p = putBytes(rgba);
   putStr(name);
   const ok = E.dm_load_sprite(p, w, h, glowSum);
   E.dm_free(p);

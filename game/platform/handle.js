@@ -1,5 +1,5 @@
 // The debug handle __G: the engine's fields by name, live over its memory, and its main operations.
-import { E, buffer, putStr, str } from './engine.js';
+import { E, buffer, putBytes, putStr, str } from './engine.js';
 
 // Field types as the engine lists them.
 const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, STATE: 7, PLAYER_STATE: 8, DIFF: 9, STRING: 10 };
@@ -116,8 +116,7 @@ export function makeHandle(own) {
       return p ? new Int16Array(buffer(), p, E.dm_mw() * E.dm_mh()) : null;
     },
     bake(rgba, n, glow = 0) {
-      const p = E.dm_alloc(n * 4);
-      new Uint8Array(buffer(), p, n * 4).set(rgba.subarray ? rgba.subarray(0, n * 4) : rgba.slice(0, n * 4));
+      const p = putBytes(Uint8Array.from(rgba.slice(0, n * 4)));
       const out = E.dm_bake(p, n, glow);
       E.dm_free(p);
       return new Uint32Array(buffer(), out, n * 24).slice();

@@ -72,11 +72,6 @@ EXPORT(dm_last_fps) double dmLastFps() { return game->fc.lastFps; }
 EXPORT(dm_last_ms) double dmLastMs() { return game->fc.lastMs; }
 EXPORT(dm_render) void dmRender() { render(*game); }
 
-EXPORT(dm_set_window) void dmSetWindow(double w, double h) {
-  game->R.winW = w;
-  game->R.winH = h;
-}
-EXPORT(dm_view_aspect) double dmViewAspect() { return viewAspect(game->R); }
 EXPORT(dm_set_res) void dmSetRes(int idx) { setRes(*game, idx); }
 EXPORT(dm_build_light) void dmBuildLight(double fog) { buildLight(game->R, fog); }
 EXPORT(dm_build_rows) void dmBuildRows() { buildRows(game->R); }

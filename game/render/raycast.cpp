@@ -26,6 +26,11 @@ inline int distIndex(double d) {
   return k < DMAX - 1 ? int(k) : DMAX - 1;
 }
 
+// Distance along a ray, in units of its step, to the first grid line it crosses on one axis.
+inline double firstSide(double p, int cell, double r, double delta) {
+  return r < 0 ? (p - cell) * delta : (cell + 1 - p) * delta;
+}
+
 // A wall's light level: ambient plus the flashlight's cone times its distance factor.
 inline int level(int amb, uint8_t cone, double fl) {
   const int l = amb + (int32_t(cone * fl) >> 16);
@@ -227,22 +232,8 @@ void castRays(Game& g, const Camera& cam) {
     const double rx = dirX + plX * c, ry = dirY + plY * c;
     int cellX = int(px), cellY = int(py);
     const double deltaX = std::fabs(1 / rx), deltaY = std::fabs(1 / ry);
-    int stepX, stepY;
-    double sideX, sideY;
-    if (rx < 0) {
-      stepX = -1;
-      sideX = (px - cellX) * deltaX;
-    } else {
-      stepX = 1;
-      sideX = (cellX + 1 - px) * deltaX;
-    }
-    if (ry < 0) {
-      stepY = -1;
-      sideY = (py - cellY) * deltaY;
-    } else {
-      stepY = 1;
-      sideY = (cellY + 1 - py) * deltaY;
-    }
+    const int stepX = rx < 0 ? -1 : 1, stepY = ry < 0 ? -1 : 1;
+    double sideX = firstSide(px, cellX, rx, deltaX), sideY = firstSide(py, cellY, ry, deltaY);
     int side = 0, tile = 0, hit = -1, from = cellY * MW + cellX;
     double perp = NO_HIT, u = 0;
     for (int s = 0; s < RAY_STEPS; s++) {
