@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/game.h"
+#include "play/view.h"
 #include "render/raycast.h"
 #include "render/tables.h"
 
@@ -41,25 +42,25 @@ void setScene(Game& g, Scene s) {
     // Down the long hallway of row 15 toward the exit.
     g.state = S_PLAY;
     g.P.x = 4.5, g.P.y = 15.5, g.P.a = 0;
-    g.lightOn = true;
+    g.run.lightOn = true;
   }
   if (s == BILLBOARDS) {
     g.state = S_PLAY;
-    g.lightOn = true;
+    g.run.lightOn = true;
     g.P.x = 4.5, g.P.y = 15.5, g.P.a = 0;
     for (int i = 0; i < 12; i++) {
       Item it;
       it.type = i % IT_COUNT;
       it.x = 5.5 + i * 0.7, it.y = 15.3 + 0.1 * (i % 3);
-      g.items.push_back(it);
+      g.run.items.push_back(it);
     }
     for (int n = 0; n < 3; n++) g.ents[n].x = 6 + 2 * n, g.ents[n].y = 15.5;
   }
   if (s == NAUSEA) {
     g.state = S_PLAY;
-    g.lightOn = true;
+    g.run.lightOn = true;
     g.P.x = 4.5, g.P.y = 15.5;
-    g.spoilK = 1;
+    g.run.spoilK = 1;
     g.clock = 1.3;
   }
 }
@@ -67,9 +68,9 @@ void setScene(Game& g, Scene s) {
 void BM_Render(benchmark::State& st) {
   Game g;
   setScene(g, Scene(st.range(0)));
-  setRes(g, int(st.range(1)));
+  setRes(g.R, int(st.range(1)));
   for (auto _ : st) {
-    render(g);
+    drawFrame(g);
     benchmark::DoNotOptimize(g.R.FB.data());
   }
   st.counters["ns_per_px"] = nsPerPixel(double(g.R.RW) * g.R.RH);
@@ -79,8 +80,8 @@ void BM_Render(benchmark::State& st) {
 void BM_Lens(benchmark::State& st) {
   Game g;
   setScene(g, TITLE);
-  setRes(g, int(st.range(0)));
-  render(g);
+  setRes(g.R, int(st.range(0)));
+  drawFrame(g);
   const size_t n = size_t(g.R.RW) * g.R.RH;
   for (auto _ : st) {
     uint32_t* fb = g.R.FB.data();

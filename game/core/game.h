@@ -1,11 +1,18 @@
-// The one game record: players, entities, the run, the world grid and the renderer's state.
+// The game record that owns every other: generators, profiles, world, players, entities, the run and the renderer.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../platform/port.h"
-#include "../render/frame.h"
+#include "../play/entity.h"
+#include "../play/player.h"
+#include "../play/run.h"
+#include "../render/renderer.h"
+#include "../render/tables.h"
+#include "../render/view.h"
+#include "fields.h"
+#include "rng.h"
 #include "tuning.h"
 #include "world.h"
 
@@ -14,102 +21,19 @@ namespace dm {
 enum State : int { S_BOOT, S_TITLE, S_READY, S_PLAY, S_PAUSE, S_SCARE, S_DEAD, S_WIN, S_CRASH, S_COUNT };
 inline constexpr const char* STATE_NAMES[S_COUNT] = {"boot", "title", "ready", "play", "pause",
                                                      "scare", "dead", "win", "crash"};
-
-// Player conditions.
-enum PlayerState : int { PS_ALIVE, PS_SCARE, PS_DEAD, PS_ESCAPED, PS_AWAY, PS_COUNT };
-inline constexpr const char* PLAYER_STATE_NAMES[PS_COUNT] = {"alive", "scare", "dead", "escaped", "away"};
-
-enum Role : int { CHASER = 0, STALKER = 1, PORTER = 2 };
-enum EntState : int { ROAMING = 0, ALERTED = 1, CHASING = 2, LOST = 3, STALK = 4, FLEE = 5, LURED = 6, FETCH = 7 };
-enum FxMode : int { FX_NONE = 0, FX_GRAB = 1, FX_DAZE = 2 };
-
-// The local player's body and camera.
-struct Player {
-  double x = 1.5, y = 1.5, a = 0, pitch = 0;
-  double stam = STAM_MAX;
-  bool out = false;
-  double rest = 0, phase = 0;
-  double bobAmp = 0, bobZ = 0, bobX = 0;
-};
-
-// A player as the world sees it; the local one is PLAYERS[0] (ME).
-struct PlayerRec {
-  std::string id, name;
-  double x = 0, y = 0, a = 0, pitch = 0;
-  bool light = false;
-  int s = PS_ALIVE;
-  bool local = false;
-  double grace = 0;
-  bool hard = false;
-  double walk = 0;  // walking phase of a remote player, for its bob
-};
-
-struct Entity {
-  int idx = 0;
-  int spr = 0;    // sprite id
-  int role = 0;
-  int scare = 0;  // jumpscare picture id
-  double x = 0, y = 0, hx = 1, hy = 0;
-  int state = ROAMING;
-  double wait = 0, blind = 0, lose = 0, lx = 0, ly = 0, tx = 0, ty = 0;
-  std::vector<int16_t> field;
-  int ft = -1;
-  double sway = 0, hold = 0;
-  int tgt = -1;  // index into PLAYERS, -1 for none
-  bool stun = false;
-  double think = 0, hide = 0;
-  bool goalPlayer = false;
-  double gx = 0, gy = 0;
-  int T = -1;
-  double cue = 0;
-  double roamSp = 0, chaseSp = 0;
-  int lure = -1;  // index into placed, -1 for none
-  double nx = 0, ny = 0;
-};
-
-struct Rust {
-  int id = 0;
-  double x = 0, y = 0;
-  bool taken = false;
-  double ph = 0;
-};
-
-struct Item {
-  int id = 0;
-  int type = IT_PHONE;
-  double x = 0, y = 0;
-  bool taken = false;
-  double ph = 0;
-};
-
-struct Placed {
-  int id = 0;
-  double x = 0, y = 0;
-  bool secret = false;
-  bool ringing = false;
-};
-
-struct Smiler {
-  int spr = 0;
-  double x = 0, y = 0;
-  double gone = 0;  // vanishing time left
-};
-
-struct Dog {
-  double x = 0, y = 0, sway = 0;
-};
-
-struct Fx {
-  int mode = FX_NONE;
-  double t = 0;
-  int ent = -1;
-};
+inline constexpr const char* DIFF_KEYS[2] = {"normal", "hard"};
 
 // Sound lengths in seconds: these starting values until the recordings decode; game timers read them.
 struct Durations {
   double spotted = 2.351, daze = 9.900, ring = 23.275, behind = 3.213, dontlook = 1.985, death = 2.168,
          bark = 0.470, horror = 7.811, prank = 36.545;
 };
+
+template <class V>
+void fields(V& v, Durations& d) {
+  v("spotted", d.spotted), v("daze", d.daze), v("ring", d.ring), v("behind", d.behind), v("dontlook", d.dontlook);
+  v("death", d.death), v("bark", d.bark), v("horror", d.horror), v("prank", d.prank);
+}
 
 // Frame accounting of the display loop.
 struct FrameClock {
@@ -118,86 +42,83 @@ struct FrameClock {
   int fpsN = 0, workN = 0, slowRuns = 0;
   double refHz = 50;
   double lastFps = 0, lastMs = 0;  // figures of the last closed window, for the readout
-  double tickerAt = 0;             // time stamp of the last frame, for the background ticker
+  double tickerAt = 0;             // time stamp of the last frame, for the party game's background ticker
 };
 
-struct Game {
-  ShellPort* port = nullptr;
+template <class V>
+void fields(V& v, Profile& p) {
+  v("key", p.key), v("name", p.name), v("map", p.map), v("rust", p.rust), v("speed", p.speed);
+  v("giveUp", p.giveUp), v("seeFar", p.seeFar), v("seeNear", p.seeNear), v("fov", p.fov), v("fog", p.fog);
+  v("stalk", p.stalk), v("port", p.port), v("hide", p.hide), v("flee", p.flee), v("viewR", p.viewR);
+  v("darkSee", p.darkSee), v("darkChase", p.darkChase), v("itemChance", p.itemChance);
+  v("drinkChance", p.drinkChance), v("smilerChance", p.smilerChance), v("smilerLook", p.smilerLook);
+  v("smiler2Wait", p.smiler2Wait), v("fovCos", p.fovCos);
+}
 
-  // Generators: seeded texture noise, the party's shared dice, and the shell-seeded unseeded source.
-  uint32_t seed = 20261009;
-  uint32_t rseed = 1;
-  uint64_t urandState = 0x9E3779B97F4A7C15ull;
+template <class V>
+void fields(V& v, Diffs& d) {
+  v.rec("normal", d.normal), v.rec("hard", d.hard);
+}
+
+struct Game {
+  ShellPort* port = &nullPort();
+
+  Rnd texRnd;      // texture noise
+  Srnd dice;       // the party's shared dice
+  Urand chance;    // every other roll
 
   Diffs DIFFS;
   int diffName = DIFF_NORMAL;
-  Profile* D = &DIFFS.normal;
 
   World W;
   Player P;
   std::vector<PlayerRec> PLAYERS;
   Entity ents[3];
 
-  // Run variables.
   int state = S_BOOT;
   bool inRun = false, uiPause = false;
-  std::vector<Rust> rusts;
-  int got = 0;
-  bool exitOpen = false;
-  bool lightOn = false, usedLight = false;
-  double flickT = 0, flickAmt = 1;
-  double timePlayed = 0, clock = 0, scareT = 0, chaseAmt = 0, shake = 0, msgT = 0;
-  bool noLock = false, muted = false, perfOn = false;
-  Fx fx;
-  std::vector<Item> items;
-  std::vector<Placed> placed;
-  int inv[3] = {-1, -1, -1};
-  int sel = 0;
-  int nextId = 1000;
-  double boostT = 0, spoilT = 0, spoilK = 0, xrayT = 0, graceT = 0, invFullT = 0, prankT = 0;
-  int scareSaved = -1;
-  double smT = 30;
-  bool hasSmiler = false;
-  Smiler smiler;
-  bool hasEnding = false;
-  Dog endingDog;
-  bool inMoon = false;
+  double clock = 0, scareT = 0, msgT = 0;
   int lastKiller = -1;
-  int interactT = -1;
-  int specId = -1;
-  double ringT = 1.5;
-  bool netRun = false;  // a party run is going on
+  int specId = -1;       // the player watched while spectating, -1 for none
+  bool netRun = false;   // a party run is going on
+  Run run;               // everything a run reset starts afresh
 
   Durations DUR;
   FrameClock fc;
-  Frame R;  // renderer tables, textures, sprites and frame buffers
+  Renderer R;
+  View view;  // the last frame's view, rebuilt before each frame
 
   Game();
+  // The active difficulty profile.
+  Profile& D() { return DIFFS[diffName]; }
+  const Profile& D() const { return DIFFS[diffName]; }
   PlayerRec& ME() { return PLAYERS[0]; }
   const PlayerRec& ME() const { return PLAYERS[0]; }
-  void log(const std::string& s) {
-    if (port) port->log(s);
-  }
+  void log(const std::string& s) { port->log(s); }
 };
 
-// Generators.
-double rnd(Game& g);
-double srnd(Game& g);
-void setPartySeed(Game& g, double seed);
-double urand(Game& g);
-void seedUnseeded(Game& g, uint64_t s);
-
-template <class T>
-inline T clamp(T v, T a, T b) {
-  return v < a ? a : (v > b ? b : v);
+template <class V>
+void fields(V& v, Game& g) {
+  v("state", g.state, Names{STATE_NAMES, S_COUNT});
+  v("diffName", g.diffName, Names{DIFF_KEYS, 2}, READ_ONLY);
+  v.rec("D", g.D()), v.rec("DIFFS", g.DIFFS);
+  v("seed", g.texRnd.seed), v("rseed", g.dice.rseed);
+  v.rec("P", g.P), v.rec("ME", g.ME()), v.list("PLAYERS", g.PLAYERS), v.list("ents", g.ents);
+  v("inRun", g.inRun), v("uiPause", g.uiPause), v("clock", g.clock), v("scareT", g.scareT), v("msgT", g.msgT);
+  v("lastKiller", g.lastKiller), v("specId", g.specId);
+  fields(v, g.run);
+  v.rec("DUR", g.DUR);
+  fields(v, g.W);
+  fields(v, lightTables());
+  fields(v, g.R);
 }
 
 // Players.
-PlayerRec* byId(Game& g, const std::string& id);
 bool targetable(const Game& g, const PlayerRec* p);
 void syncMe(Game& g);
 
 // Run flow.
+bool loadMap(Game& g, const char* name);
 bool applyDifficulty(Game& g, const char* name);
 void reset(Game& g);
 void showMenu(Game& g);
@@ -205,7 +126,6 @@ void step(Game& g, double dt);
 double frameBegin(Game& g, double now, bool hold);
 bool frameEnd(Game& g, double ms, bool visible);
 void boot(Game& g, double winW, double winH);
-const char* stateName(int s);
 int stateByName(const char* name);
 
 }  // namespace dm

@@ -6,3 +6,6 @@ export const LOG = [];
 export function addLog(entry) {
   if (LOG.length < LOG_MAX) LOG.push(entry);
 }
+
+// The engine's port method for its log entries.
+export const logPort = { log: addLog };

@@ -50,6 +50,7 @@ struct Diffs {
   Profile hard{"hard", "HARD", "hard", 12, 1.25, 1.5, 15, 3.5, 100, 5.5, 1.5, 1.75, 1.6, 8, 5.3, 6, 3.0,
                0.15, 0.05, 0.50, 1, 2, 0};
   Profile& operator[](int i) { return i == DIFF_HARD ? hard : normal; }
+  const Profile& operator[](int i) const { return i == DIFF_HARD ? hard : normal; }
 };
 
 // Item types; the order is the index used by the item tables.

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "game.h"
-
 namespace dm {
 
 namespace {
@@ -16,8 +14,7 @@ constexpr float SIGHT_OPEN = 0.5f;  // a door lets sight through past this openi
 constexpr float BODY_OPEN = 0.8f;   // and bodies past this one
 }  // namespace
 
-bool loadMap(Game& g, const char* name) {
-  World& w = g.W;
+bool loadMap(World& w, const char* name) {
   if (w.name == name) return true;
   const MapText* m = findMap(name);
   if (!m) return false;
@@ -44,7 +41,7 @@ bool loadMap(Game& g, const char* name) {
   w.extraCells.clear();
   w.rustSpots.clear();
   w.classSpots.clear();
-  w.hasDog = false;
+  w.dogSpawn.reset();
   w.exitX = w.exitY = -999;
   w.NB[2] = w.MW;
   w.NB[3] = -w.MW;
@@ -75,10 +72,7 @@ bool loadMap(Game& g, const char* name) {
       }
       if (c == ';' || c == 't') w.classCells.push_back(int16_t(i));
       if (c == 'p') w.rustSpots.push_back({cx, cy});
-      if (c == 'd') {
-        w.hasDog = true;
-        w.dogSpawn = {cx, cy};
-      }
+      if (c == 'd') w.dogSpawn = Spot{cx, cy};
       if (c == 't') w.classSpots.push_back({cx, cy});
       if (c == 'S') {
         w.startX = cx;
@@ -104,11 +98,6 @@ bool loadMap(Game& g, const char* name) {
       for (int k = 0; k < 4; k++)
         if (w.EXTRA[i + w.NB[k]]) w.EXTRA[i] = 1;
     }
-  }
-
-  for (Entity& e : g.ents) {
-    e.field.assign(n, -1);
-    e.ft = -1;
   }
   return true;
 }
@@ -162,10 +151,7 @@ bool fatLos(const World& w, double x0, double y0, double x1, double y1) {
          los(w, x0 - ox, y0 - oy, x1 - ox, y1 - oy, false);
 }
 
-bool inRoom(const Game& g) {
-  const World& w = g.W;
-  return !w.HALL[int(g.P.y) * w.MW + int(g.P.x)];
-}
+bool inRoom(const World& w, double x, double y) { return !w.HALL[int(y) * w.MW + int(x)]; }
 
 void bfs(World& w, std::vector<int16_t>& field, int start, bool hiddenOnly, int allow, int block) {
   std::fill(field.begin(), field.end(), int16_t(-1));

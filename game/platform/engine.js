@@ -1,14 +1,31 @@
-// The JS side of the seam: instantiates the engine from the document's bytes and answers its shell port.
-import { addLog } from '../core/log.js';
-
+// The JS side of the seam: the one module that knows the engine's exports. It instantiates the engine, answers its
+// shell port with the shell modules' own methods, and hands the rest of the shell one API object.
 const enc = new TextEncoder();
 const dec = new TextDecoder();
 
-// The engine's exports once it is running, and its memory.
-export let E = null;
+// The port's methods and their arguments; 'text' arrives as a pointer and a byte length.
+const PORT = { log: ['text'] };
+
+let E = null;
 let memory = null;
-// What the engine's port calls land on; the view module fills these in.
-export const shell = { present() {}, viewResized() {} };
+// Views over the whole of engine memory, made again only when it grows.
+let viewBuf = null, I32 = null, F64 = null;
+
+export function buffer() {
+  return memory.buffer;
+}
+
+export function running() {
+  return E !== null;
+}
+
+function views() {
+  if (viewBuf !== memory.buffer) {
+    viewBuf = memory.buffer;
+    I32 = new Int32Array(viewBuf);
+    F64 = new Float64Array(viewBuf);
+  }
+}
 
 // Decodes base64 text straight into bytes; the browser's own decoder where it has one.
 export function fromBase64(text) {
@@ -19,50 +36,139 @@ export function fromBase64(text) {
   return out;
 }
 
-export function buffer() {
-  return memory.buffer;
+export function text(ptr, len) {
+  return dec.decode(new Uint8Array(memory.buffer, ptr, len));
 }
 
-// Reads a NUL-terminated text from engine memory.
-export function str(ptr) {
-  const b = new Uint8Array(memory.buffer);
-  let end = ptr;
-  while (b[end]) end++;
-  return dec.decode(b.subarray(ptr, end));
-}
-
-// Writes a text into the engine's scratch buffer, NUL-terminated, for the next call that reads it.
-export function putStr(s) {
-  const bytes = enc.encode(String(s));
-  const size = E.dm_scratch_size() - 1;
-  if (bytes.length > size) throw new RangeError('text too long for the engine: ' + bytes.length + ' bytes');
-  const p = E.dm_scratch();
-  const b = new Uint8Array(memory.buffer, p, bytes.length + 1);
-  b.set(bytes);
-  b[bytes.length] = 0;
-}
-
-// Copies bytes into freshly allocated engine memory; the caller frees the pointer.
-export function putBytes(bytes) {
-  const p = E.dm_alloc(bytes.length);
+// Copies bytes into engine memory for one call, and frees them after it.
+function withBytes(bytes, fn) {
+  const p = E.alloc(bytes.length);
   new Uint8Array(memory.buffer, p, bytes.length).set(bytes);
-  return p;
+  try {
+    return fn(p, bytes.length);
+  } finally {
+    E.free(p);
+  }
 }
 
-export async function startEngine(bytes) {
-  const imports = {
-    dm: {
-      present: () => shell.present(),
-      view_resized: (w, h) => shell.viewResized(w, h),
-      log: (p, n) => addLog(dec.decode(new Uint8Array(memory.buffer, p, n))),
-    },
-  };
+const withText = (s, fn) => withBytes(enc.encode(String(s)), fn);
+
+// The frame as the last step or render left it; one record, updated in place.
+export const FRAME = { fb: 0, rw: 0, rh: 0, drawn: false, tags: [], fps: 0, ms: 0 };
+
+function readFrame(p) {
+  views();
+  const w = p >> 2;
+  FRAME.fb = I32[w] >>> 0;
+  FRAME.rw = I32[w + 1];
+  FRAME.rh = I32[w + 2];
+  FRAME.drawn = I32[w + 3] !== 0;
+  const n = I32[w + 4], at = I32[w + 5] >>> 0;
+  FRAME.fps = F64[(p + 24) >> 3];
+  FRAME.ms = F64[(p + 32) >> 3];
+  const tags = FRAME.tags;
+  tags.length = n;
+  for (let k = 0; k < n; k++) {
+    const q = at + k * 32;
+    const t = tags[k] || (tags[k] = { x: 0, y: 0, d: 0, name: '' });
+    t.x = F64[q >> 3];
+    t.y = F64[(q >> 3) + 1];
+    t.d = F64[(q >> 3) + 2];
+    t.name = text(I32[(q + 24) >> 2] >>> 0, I32[(q + 28) >> 2]);
+  }
+  return FRAME;
+}
+
+// The field table, read again only when its generation moves on.
+let table = { gen: -1, fields: [] };
+
+function readNames(p, n) {
+  const pairs = new Int32Array(memory.buffer, p, n * 2);
+  const names = [];
+  for (let i = 0; i < n; i++) names.push(text(pairs[i * 2] >>> 0, pairs[i * 2 + 1]));
+  return names;
+}
+
+function fieldTable() {
+  const gen = E.fieldsGen();
+  if (gen === table.gen) return table;
+  const n = E.fieldCount();
+  const w = new Int32Array(memory.buffer, E.fieldTable(), n * 8);
+  const fields = [];
+  for (let i = 0; i < n; i++) {
+    const r = i * 8;
+    fields.push({
+      name: text(w[r] >>> 0, w[r + 1]), ptr: w[r + 2] >>> 0, type: w[r + 3], len: w[r + 4], flags: w[r + 5],
+      names: w[r + 6] ? readNames(w[r + 6] >>> 0, w[r + 7]) : null,
+    });
+  }
+  table = { gen, fields };
+  return table;
+}
+
+function sprites() {
+  const n = E.spriteCount();
+  const w = new Int32Array(memory.buffer, E.spriteTable(), n * 4);
+  const out = [];
+  for (let i = 0; i < n; i++)
+    out.push({ name: text(w[i * 4] >>> 0, w[i * 4 + 1]), glow: w[i * 4 + 2], picture: w[i * 4 + 3] !== 0 });
+  return out;
+}
+
+// The engine as the rest of the shell calls it.
+export const engine = {
+  boot: (winW, winH) => E.boot(winW, winH),
+  showMenu: () => E.showMenu(),
+  frameBegin: (now, hold) => E.frameBegin(now, hold ? 1 : 0),
+  step: (dt) => readFrame(E.step(dt)),
+  // The frame with the window's figures when this frame closed an accounting window, else null.
+  frameEnd: (ms, visible) => {
+    const p = E.frameEnd(ms, visible ? 1 : 0);
+    return p ? readFrame(p) : null;
+  },
+  render: () => readFrame(E.render()),
+  frame: () => readFrame(E.frame()),
+  setRes: (idx) => E.setRes(idx),
+  buildLight: (fog) => E.buildLight(fog),
+  buildRows: () => E.buildRows(),
+  unFish: (x, y) => Array.from(new Float64Array(memory.buffer, E.unFish(x, y), 2)),
+  bake: (rgba, n, glow) => withBytes(rgba, (p) => new Uint32Array(memory.buffer, E.bake(p, n, glow), n * 24).slice()),
+  sprites,
+  loadSprite: (name, rgba, w, h, glow) =>
+    withBytes(rgba, (p) => withText(name, (s, len) => E.loadSprite(s, len, p, w, h, glow) === 1)),
+  rnd: () => E.rnd(),
+  srnd: () => E.srnd(),
+  loadMap: (name) => withText(name, (p, n) => E.loadMap(p, n) === 1),
+  applyDifficulty: (name) => withText(name, (p, n) => E.applyDifficulty(p, n) === 1),
+  reset: () => E.reset(),
+  solid: (x, y) => E.solid(x, y) === 1,
+  canStand: (x, y) => E.canStand(x, y) === 1,
+  los: (x0, y0, x1, y1, thru) => E.los(x0, y0, x1, y1, thru ? 1 : 0) === 1,
+  fatLos: (x0, y0, x1, y1) => E.fatLos(x0, y0, x1, y1) === 1,
+  inRoom: () => E.inRoom() === 1,
+  // Distance field f: 0-2 the spare fields HID, TRUE and REACH, 3-5 the entities'. Null for a cell off the map.
+  bfs: (f, start, hiddenOnly, allow, block) => E.bfs(f, start, hiddenOnly ? 1 : 0, allow, block),
+  fieldTable,
+};
+
+// Instantiates the engine; `port` holds the shell's implementation of every method the engine may ask for.
+export async function startEngine(bytes, port) {
+  const imports = { dm: {} };
+  for (const [name, args] of Object.entries(PORT)) {
+    const impl = port[name];
+    if (typeof impl !== 'function') throw new Error('the shell does not answer the engine\'s ' + name);
+    imports.dm[name] = (...raw) => {
+      const vals = [];
+      for (let i = 0, k = 0; i < args.length; i++) vals.push(args[i] === 'text' ? text(raw[k++] >>> 0, raw[k++]) : raw[k++]);
+      return impl(...vals);
+    };
+  }
   const { instance } = await WebAssembly.instantiate(bytes, imports);
   E = instance.exports;
   memory = E.memory;
   E._initialize();
   const seed = new Uint32Array(2);
   crypto.getRandomValues(seed);
-  E.dm_init(seed[0], seed[1]);
-  return E;
+  E.init(seed[0], seed[1]);
+  return engine;
 }

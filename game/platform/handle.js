@@ -1,27 +1,40 @@
-// The debug handle __G: the engine's fields by name, live over its memory, and its main operations.
-import { E, buffer, putBytes, putStr, str } from './engine.js';
+// The debug handle __G: the engine's records by their field lists, live over its memory, and its main operations.
+import { buffer, engine, running, text } from './engine.js';
+import { drawTags, present } from '../render/view.js';
 
 // Field types as the engine lists them.
-const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, STATE: 7, PLAYER_STATE: 8, DIFF: 9, STRING: 10 };
+const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
+const READ_ONLY = 1;
 const ARRAYS = {
   [FT.F64]: Float64Array, [FT.F32]: Float32Array, [FT.I32]: Int32Array, [FT.U32]: Uint32Array,
   [FT.U8]: Uint8Array, [FT.I16]: Int16Array, [FT.BOOL]: Uint8Array,
 };
-const DISTANCE_FIELDS = ['HID', 'TRUE', 'REACH', 'ents.0', 'ents.1', 'ents.2'];
+// The per-cell distance fields bfs may fill, in the engine's order; each also answers to its short name.
+const DISTANCE = [['HID', 'HID'], ['TRUE', 'TRUE'], ['REACH', 'REACH'], ['ents.0.field', 'ents.0'],
+  ['ents.1.field', 'ents.1'], ['ents.2.field', 'ents.2']];
 
-function fields() {
-  const n = E.dm_fields();
-  const count = E.dm_field_count();
-  const recs = new Int32Array(buffer(), n, count * 5);
-  const out = [];
-  for (let i = 0; i < count; i++) {
-    const r = i * 5;
-    out.push({ name: str(recs[r]), ptr: recs[r + 1] >>> 0, type: recs[r + 2], len: recs[r + 3], w: recs[r + 4] });
+// The table as last listed: fields by path, each path's child keys, and the nodes built from it.
+let cur = null;
+
+function current() {
+  const t = engine.fieldTable();
+  if (!cur || cur.gen !== t.gen || cur.buf !== buffer()) {
+    const byName = new Map(), kids = new Map();
+    for (const f of t.fields) {
+      byName.set(f.name, f);
+      const parts = f.name.split('.');
+      for (let i = 0; i < parts.length; i++) {
+        const parent = parts.slice(0, i).join('.');
+        if (!kids.has(parent)) kids.set(parent, new Set());
+        kids.get(parent).add(parts[i]);
+      }
+    }
+    cur = { gen: t.gen, buf: buffer(), byName, kids, cache: new Map() };
   }
-  return out;
+  return cur;
 }
 
-function read(f) {
+function scalar(f) {
   const dv = new DataView(buffer());
   switch (f.type) {
     case FT.F64: return dv.getFloat64(f.ptr, true);
@@ -31,121 +44,141 @@ function read(f) {
     case FT.U8: return dv.getUint8(f.ptr);
     case FT.I16: return dv.getInt16(f.ptr, true);
     case FT.BOOL: return dv.getUint8(f.ptr) !== 0;
-    case FT.STATE: return str(E.dm_state_name(dv.getInt32(f.ptr, true)));
-    case FT.PLAYER_STATE: return str(E.dm_player_state_name(dv.getInt32(f.ptr, true)));
-    case FT.DIFF: return str(E.dm_diff_key(dv.getInt32(f.ptr, true)));
-    case FT.STRING: return str(f.ptr);
+    case FT.ENUM: {
+      const i = dv.getInt32(f.ptr, true);
+      return i >= 0 && i < f.names.length ? f.names[i] : i;
+    }
+    case FT.STRING: return text(f.ptr, f.len);
+    case FT.NONE: return null;
   }
   return undefined;
 }
 
 function write(f, v) {
+  if (f.flags & READ_ONLY) throw new TypeError(f.name + ' is read-only');
   const dv = new DataView(buffer());
   switch (f.type) {
-    case FT.F64: dv.setFloat64(f.ptr, Number(v), true); break;
-    case FT.I32: dv.setInt32(f.ptr, Number(v), true); break;
-    case FT.U32: dv.setUint32(f.ptr, Number(v) >>> 0, true); break;
-    case FT.BOOL: dv.setUint8(f.ptr, v ? 1 : 0); break;
-    case FT.STATE: {
-      putStr(v);
-      const s = E.dm_state_by_name();
-      if (s < 0) throw new RangeError('no such game state: ' + v);
-      dv.setInt32(f.ptr, s, true);
-      break;
+    case FT.F64: dv.setFloat64(f.ptr, Number(v), true); return;
+    case FT.F32: dv.setFloat32(f.ptr, Number(v), true); return;
+    case FT.I32: dv.setInt32(f.ptr, Number(v), true); return;
+    case FT.U32: dv.setUint32(f.ptr, Number(v) >>> 0, true); return;
+    case FT.U8: dv.setUint8(f.ptr, Number(v)); return;
+    case FT.I16: dv.setInt16(f.ptr, Number(v), true); return;
+    case FT.BOOL: dv.setUint8(f.ptr, v ? 1 : 0); return;
+    case FT.ENUM: {
+      const i = f.names.indexOf(v);
+      if (i < 0) throw new RangeError(`${f.name} has no value ${v}; it takes ${f.names.join(', ')}`);
+      dv.setInt32(f.ptr, i, true);
+      return;
     }
-    default: throw new TypeError(f.name + ' cannot be written');
   }
+  throw new TypeError(f.name + ' cannot be written');
 }
 
-function leaf(f) {
-  if (f.len < 0) return read(f);
-  const A = ARRAYS[f.type];
-  return new A(buffer(), f.ptr, f.len);
-}
+const isArray = (f) => f.len >= 0 && f.type in ARRAYS;
 
-// Builds the value under one root name: a leaf, or records whose leaves read and write engine memory.
-function build(root, list) {
-  const exact = list.find((f) => f.name === root);
-  if (exact) return leaf(exact);
-  const under = list.filter((f) => f.name.startsWith(root + '.'));
-  if (!under.length) return undefined;
-  const top = /^\d+$/.test(under[0].name.slice(root.length + 1).split('.')[0]) ? [] : {};
-  for (const f of under) {
-    const path = f.name.slice(root.length + 1).split('.');
-    let node = top;
-    for (let i = 0; i < path.length - 1; i++) {
-      if (!(path[i] in node)) node[path[i]] = /^\d+$/.test(path[i + 1]) ? [] : {};
-      node = node[path[i]];
+// A node of the table: a live array view, a list, a map or record of live fields, or none.
+function node(t, path) {
+  const f = t.byName.get(path);
+  if (f && isArray(f)) return new ARRAYS[f.type](buffer(), f.ptr, f.len);
+  if (f && f.type === FT.NONE) return null;
+  if (f && f.type === FT.LIST) return Array.from({ length: f.len }, (_, i) => node(t, path + '.' + i));
+  const obj = {};
+  for (const key of t.kids.get(path) || []) {
+    const full = path + '.' + key;
+    const c = t.byName.get(full);
+    if (c && (c.type === FT.LIST || c.type === FT.MAP || isArray(c)) || (!c && t.kids.has(full))) {
+      obj[key] = node(t, full);
+      continue;
     }
-    const key = path[path.length - 1];
-    if (f.len >= 0) node[key] = leaf(f);
-    else
-      Object.defineProperty(node, key, {
-        enumerable: true,
-        get: () => read(f),
-        set: f.w ? (v) => write(f, v) : undefined,
-      });
+    // A leaf is found again by its path at every read and write, so it stays true after the layout changes.
+    Object.defineProperty(obj, key, {
+      enumerable: true,
+      get: () => {
+        const g = current().byName.get(full);
+        return g ? scalar(g) : undefined;
+      },
+      set: (v) => {
+        const g = current().byName.get(full);
+        if (!g) throw new TypeError(full + ' is gone');
+        write(g, v);
+      },
+    });
   }
-  return top;
+  return obj;
 }
 
-function rootNames(list) {
-  return new Set(list.map((f) => f.name.split('.')[0]));
+// The value under one root name: a number, text or name read now, or a node built once per table.
+function root(name) {
+  const t = current();
+  const f = t.byName.get(name);
+  if (f && !isArray(f) && f.type !== FT.LIST && f.type !== FT.MAP) return scalar(f);
+  if (!f && !t.kids.has(name)) return undefined;
+  if (!t.cache.has(name)) t.cache.set(name, node(t, name));
+  return t.cache.get(name);
 }
 
-// The handle: plain page values in `own`, everything else looked up in the engine when asked for.
+// bfs takes one of the distance fields as the handle hands them out, or its name.
+function distanceIndex(field) {
+  const t = current();
+  for (let i = 0; i < DISTANCE.length; i++) {
+    const [path, short] = DISTANCE[i];
+    if (field === path || field === short) return i;
+    const f = t.byName.get(path);
+    if (f && ArrayBuffer.isView(field) && field.buffer === buffer() && field.byteOffset === f.ptr) return i;
+  }
+  throw new RangeError('not a distance field: ' + (typeof field === 'string' ? field : Object.prototype.toString.call(field)));
+}
+
+// The handle: the page's own values in `own`, everything else looked up in the engine when asked for.
 export function makeHandle(own) {
   const ops = {
-    loadMap: (name) => (putStr(name), E.dm_load_map() === 1),
-    applyDifficulty: (name) => (putStr(name), E.dm_apply_difficulty() === 1),
-    reset: () => E.dm_reset(),
-    step: (dt) => E.dm_step(dt),
-    render: () => E.dm_render(),
-    setRes: (i) => E.dm_set_res(i),
-    buildLight: (fog) => E.dm_build_light(fog),
-    buildRows: () => E.dm_build_rows(),
-    solid: (x, y) => E.dm_solid(x, y) === 1,
-    canStand: (x, y) => E.dm_can_stand(x, y) === 1,
-    los: (x0, y0, x1, y1, thru) => E.dm_los(x0, y0, x1, y1, thru ? 1 : 0) === 1,
-    fatLos: (x0, y0, x1, y1) => E.dm_fat_los(x0, y0, x1, y1) === 1,
-    inRoom: () => E.dm_in_room() === 1,
+    loadMap: (name) => engine.loadMap(name),
+    applyDifficulty: (name) => engine.applyDifficulty(name),
+    reset: () => engine.reset(),
+    step(dt) {
+      const f = engine.step(dt);
+      if (f.drawn) present(f);
+    },
+    render: () => present(engine.render()),
+    present: () => present(engine.frame()),
+    drawTags: () => drawTags(engine.frame()),
+    setRes: (i) => engine.setRes(i),
+    buildLight: (fog) => engine.buildLight(fog),
+    buildRows: () => engine.buildRows(),
+    solid: (x, y) => engine.solid(x, y),
+    canStand: (x, y) => engine.canStand(x, y),
+    los: (x0, y0, x1, y1, thru) => engine.los(x0, y0, x1, y1, thru),
+    fatLos: (x0, y0, x1, y1) => engine.fatLos(x0, y0, x1, y1),
+    inRoom: () => engine.inRoom(),
     bfs(field, start, hiddenOnly, allow = -1, block = -1) {
-      const f = DISTANCE_FIELDS.indexOf(field);
-      if (f < 0) throw new RangeError('no such distance field: ' + field);
-      const p = E.dm_bfs(f, start, hiddenOnly ? 1 : 0, allow, block);
-      return p ? new Int16Array(buffer(), p, E.dm_mw() * E.dm_mh()) : null;
+      const f = distanceIndex(field);
+      const p = engine.bfs(f, start, hiddenOnly, allow, block);
+      return p ? new Int16Array(buffer(), p, current().byName.get('grid').len) : null;
     },
-    bake(rgba, n, glow = 0) {
-      const p = putBytes(Uint8Array.from(rgba.slice(0, n * 4)));
-      const out = E.dm_bake(p, n, glow);
-      E.dm_free(p);
-      return new Uint32Array(buffer(), out, n * 24).slice();
-    },
-    unFish(X, Y) {
-      const p = E.dm_unfish(X, Y);
-      return Array.from(new Float64Array(buffer(), p, 2));
-    },
-    rnd: () => E.dm_rnd(),
-    srnd: () => E.dm_srnd(),
+    bake: (rgba, n, glow = 0) => engine.bake(Uint8Array.from(rgba).subarray(0, n * 4), n, glow),
+    unFish: (X, Y) => engine.unFish(X, Y),
+    rnd: () => engine.rnd(),
+    srnd: () => engine.srnd(),
   };
   const base = Object.assign(own, ops);
   return new Proxy(base, {
     get(target, prop) {
-      if (typeof prop !== 'string' || prop in target || !E) return target[prop];
-      return build(prop, fields());
+      if (typeof prop !== 'string' || prop in target || !running()) return target[prop];
+      return root(prop);
     },
     set(target, prop, value) {
-      if (prop in target || !E) {
+      if (prop in target || !running()) {
         target[prop] = value;
         return true;
       }
-      const f = fields().find((x) => x.name === prop);
-      if (!f || !f.w) throw new TypeError(prop + ' is not writable');
+      const f = current().byName.get(prop);
+      if (!f) throw new TypeError(prop + ' is not a field of the game');
       write(f, value);
       return true;
     },
     has(target, prop) {
-      return prop in target || (!!E && rootNames(fields()).has(prop));
+      return prop in target || (running() && current().kids.get('').has(prop));
     },
   });
 }

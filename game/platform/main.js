@@ -1,11 +1,12 @@
 // The browser entry: boot, the display's frame loop, and the debug handle.
-import { E, fromBase64, shell, startEngine } from './engine.js';
+import { engine, fromBase64, startEngine } from './engine.js';
 import { SCARES, assetURL, loadPictures } from './assets.js';
 import { makeHandle } from './handle.js';
-import { LOG, addLog } from '../core/log.js';
+import { FLAGS } from '../core/flags.js';
+import { LOG, addLog, logPort } from '../core/log.js';
 import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
-import { drawTags, initView } from '../render/view.js';
+import { initView, present } from '../render/view.js';
 
 /* global VERSION -- declared by the document's first script, where the launcher reads it */
 
@@ -21,28 +22,32 @@ const APP = globalThis.DM_APP || null;
 const HOLD = { on: false };
 let looping = false;
 
-const G = makeHandle({
-  ready: false, LOG, HOLD, VERSION, APP, SCARES, esc, clamp, needLogin, setGuestOk, drawTags, assetURL, frameWork,
-  present: () => shell.present(), bootMs: null,
-});
+const own = {
+  ready: false, bootError: undefined, LOG, HOLD, VERSION, APP, SCARES, esc, clamp, needLogin, setGuestOk, assetURL, frameWork, bootMs: null,
+};
+// The page's own switches, live under their names.
+for (const key of Object.keys(FLAGS))
+  Object.defineProperty(own, key, { enumerable: true, get: () => FLAGS[key], set: (v) => { FLAGS[key] = !!v; } });
+const G = makeHandle(own);
 globalThis.__G = G;
 
-function showPerf() {
-  const fps = E.dm_last_fps(), ms = E.dm_last_ms();
-  $('perf').innerHTML = `<b>${Math.round(fps)} FPS</b><br>${ms.toFixed(1)} ms · ${E.dm_rw()}×${E.dm_rh()}`;
+function showPerf(f) {
+  $('perf').innerHTML = `<b>${Math.round(f.fps)} FPS</b><br>${f.ms.toFixed(1)} ms · ${f.rw}×${f.rh}`;
 }
 
+// One display frame: the step and the drawing of its frame are the work the loop measures.
 function frame(now) {
   requestAnimationFrame(frame);
-  const dt = E.dm_frame_begin(now, HOLD.on ? 1 : 0);
+  const dt = engine.frameBegin(now, HOLD.on);
   if (!(dt > 0)) return;
   const t0 = performance.now();
-  E.dm_step(dt);
+  const f = engine.step(dt);
+  if (f.drawn) present(f);
   const ms = performance.now() - t0;
   frameWork[workAt++ % WORK_RING] = ms;
   if (G.bootMs === null) G.bootMs = performance.now() - T0;
-  const closed = E.dm_frame_end(ms, document.visibilityState === 'visible' ? 1 : 0);
-  if (closed && E.dm_perf_on()) showPerf();
+  const closed = engine.frameEnd(ms, document.visibilityState === 'visible');
+  if (closed && FLAGS.perfOn) showPerf(closed);
 }
 
 // The first display frame only records its time, so the first step is a true frame interval.
@@ -50,18 +55,18 @@ function startLoop() {
   if (looping) return;
   looping = true;
   requestAnimationFrame((now) => {
-    E.dm_frame_begin(now, 1);
+    engine.frameBegin(now, true);
     requestAnimationFrame(frame);
   });
 }
 
 async function boot() {
   $('ver').textContent = VERSION;
-  await startEngine(fromBase64($('engine-wasm').textContent));
+  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort });
   initView();
-  E.dm_boot(window.innerWidth, window.innerHeight);
+  engine.boot(window.innerWidth, window.innerHeight);
   await loadPictures();
-  E.dm_show_menu();
+  engine.showMenu();
   G.ready = true;
   startLoop();
 }

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "../core/game.h"
+#include "../core/rng.h"
+#include "../core/world.h"
+#include "renderer.h"
+#include "tables.h"
+#include "view.h"
 
 namespace dm {
 
@@ -16,6 +20,7 @@ constexpr double WIDE_PLANE = 1.7321;  // the spoiled sweets widen the view to 1
 constexpr double SIDE_SHADE = 0.78;     // faces met on a y step are darker under the flashlight
 constexpr double NEAR_CUT = 0.15;       // billboards this close or behind are not drawn
 constexpr double TAG_RANGE = 16;
+constexpr double NAUSEA_MIN = 0.02;     // weaker sweets leave the plain lens
 constexpr int XRAY_LEVEL = 12;
 constexpr double ENEMY_NEAR = 9;
 constexpr int ENEMY_GLOW_NEAR = 8, ENEMY_GLOW_FAR = 4;
@@ -44,8 +49,8 @@ inline int rowLevel(int amb, uint8_t cone, float rowf, double fk) {
 }
 
 // The light floor of a billboard, or of an enemy by its distance.
-inline int lightFloor(const Billboard& b, float fogk) {
-  const int base = b.glow >= 0 ? b.glow : (b.d < ENEMY_NEAR ? ENEMY_GLOW_NEAR : ENEMY_GLOW_FAR);
+inline int lightFloor(const Billboard& b, double d, float fogk) {
+  const int base = b.glow >= 0 ? b.glow : (d < ENEMY_NEAR ? ENEMY_GLOW_NEAR : ENEMY_GLOW_FAR);
   return int(base * double(fogk));
 }
 
@@ -54,56 +59,29 @@ struct Camera {
   int hz;
 };
 
-void addBillboard(Frame& R, const Camera& c, double x, double y, int spr, double wh, double z, int glow,
-                  uint32_t xr, int tag) {
-  const double d = (x - c.px) * c.dirX + (y - c.py) * c.dirY;
-  if (d <= NEAR_CUT) return;
-  const size_t i = R.order.size();
-  if (i == R.pool.size()) R.pool.emplace_back();
-  R.pool[i] = Billboard{x, y, d, spr, wh, z, glow, xr, tag};
-  R.order.push_back(int(i));
-}
-
-void gatherBillboards(Game& g, const Camera& c, bool local) {
-  Frame& R = g.R;
+// Depths of the view's billboards; those at or behind the near cut are left out of the order.
+void placeBillboards(Renderer& R, const View& v, const Camera& c) {
+  const size_t n = v.bills.size();
+  if (R.depth.size() < n) R.depth.resize(n);
   R.order.clear();
   R.TAGS.clear();
-  if (g.hasEnding) {
-    const Dog& dog = g.endingDog;
-    addBillboard(R, c, dog.x, dog.y, SP_DOG, 0.5, 0.03 * std::fabs(std::sin(dog.sway)), 6, 0, -1);
-    return;
+  for (size_t i = 0; i < n; i++) {
+    const Billboard& b = v.bills[i];
+    const double d = (b.x - c.px) * c.dirX + (b.y - c.py) * c.dirY;
+    R.depth[i] = d;
+    if (d > NEAR_CUT) R.order.push_back(int(i));
   }
-  for (const Rust& r : g.rusts)
-    if (!r.taken) addBillboard(R, c, r.x, r.y, SP_RUST, 0.36, 0.24 + 0.05 * std::sin(r.ph), 13, XR_RUST, -1);
-  for (const Item& it : g.items)
-    if (!it.taken)
-      addBillboard(R, c, it.x, it.y, ITEM_SPRITE[it.type], ITEM_H[it.type], 0.2 + 0.04 * std::sin(it.ph), 11, 0, -1);
-  for (const Placed& p : g.placed) {
-    const int glow = p.ringing ? (int(6 * g.clock) % 2 ? 20 : 9) : 8;
-    addBillboard(R, c, p.x, p.y, p.secret ? SP_SAMSUNG : SP_PHONE, 0.26, 0, glow, 0, -1);
-  }
-  for (const Entity& e : g.ents) {
-    const double x = e.stun ? e.x + (urand(g) - 0.5) * 0.06 : e.x;
-    addBillboard(R, c, x, e.y, e.spr, 0.94, 0.012 * std::fabs(std::sin(e.sway)), -1, XR_ENT, -1);
-  }
-  if (local && g.hasSmiler && !(g.smiler.gone > 0 && int(22 * g.clock) % 2))
-    addBillboard(R, c, g.smiler.x, g.smiler.y, g.smiler.spr, 0.98, 0, 7, XR_ENT, -1);
-  if (g.netRun)
-    for (size_t i = 0; i < g.PLAYERS.size(); i++) {
-      const PlayerRec& p = g.PLAYERS[i];
-      if (p.local || int(i) == g.specId || p.s != PS_ALIVE) continue;
-      addBillboard(R, c, p.x, p.y, SP_PLAYER, 0.9, 0.025 * std::fabs(std::sin(p.walk)), p.light ? 9 : 6, 0, int(i));
-    }
 }
 
 // Stable far-to-near order; insertion sort allocates nothing and the lists are short.
-void sortFarFirst(Frame& R) {
+void sortFarFirst(Renderer& R) {
   std::vector<int>& o = R.order;
+  const double* depth = R.depth.data();
   for (size_t i = 1; i < o.size(); i++) {
     const int v = o[i];
-    const double d = R.pool[v].d;
+    const double d = depth[v];
     size_t j = i;
-    while (j > 0 && R.pool[o[j - 1]].d < d) {
+    while (j > 0 && depth[o[j - 1]] < d) {
       o[j] = o[j - 1];
       j--;
     }
@@ -111,37 +89,37 @@ void sortFarFirst(Frame& R) {
   }
 }
 
-void drawBillboards(Game& g, const Camera& c, bool xray) {
-  Frame& R = g.R;
+void drawBillboards(Renderer& R, const View& v, const Camera& c) {
   const int W = R.RW, H = R.RH;
   for (int idx : R.order) {
-    const Billboard& b = R.pool[idx];
+    const Billboard& b = v.bills[size_t(idx)];
+    const double d = R.depth[size_t(idx)];
     const Sprite& s = R.SPR[b.spr];
     if (s.data.empty()) continue;
     const double sideways = -c.dirY * (b.x - c.px) + c.dirX * (b.y - c.py);
-    const double scale = H / b.d;
+    const double scale = H / d;
     const double worldW = b.wh * s.w / s.h;
-    const double sxc = (W / 2.0) * (1 + sideways / (c.plane * b.d));
+    const double sxc = (W / 2.0) * (1 + sideways / (c.plane * d));
     const double hp = b.wh * scale, wp = worldW * scale;
     const double bottom = c.hz + scale * c.zF - b.z * scale;
     const double top = bottom - hp, left = sxc - wp / 2;
-    if (b.tag >= 0 && sxc > -20 && sxc < W + 20 && b.d < TAG_RANGE &&
-        b.d < R.ZB[clamp(int(sxc), 0, W - 1)] + 0.05)
-      R.TAGS.push_back({b.tag, sxc, top - 3, b.d});
+    if (b.tag >= 0 && sxc > -20 && sxc < W + 20 && d < TAG_RANGE &&
+        d < R.ZB[clamp(int(sxc), 0, W - 1)] + 0.05)
+      R.TAGS.push_back({b.tag, sxc, top - 3, d});
     const int x0 = clamp(int(std::ceil(left)), 0, W), x1 = clamp(int(std::floor(left + wp)), 0, W);
     const int ya = clamp(int(std::ceil(top)), 0, H), yb = clamp(int(std::floor(bottom)), 0, H);
     if (x0 >= x1 || ya >= yb) continue;
-    const int di = distIndex(b.d);
-    const uint32_t xr = xray ? b.xr : 0;
+    const int di = distIndex(d);
+    const uint32_t xr = v.xray ? b.xr : 0;
     if (!xr) {
       if (R.FOGK[di] == 0) continue;
       bool any = false;
-      for (int x = x0; x < x1 && !any; x++) any = b.d < R.ZB[x];
+      for (int x = x0; x < x1 && !any; x++) any = d < R.ZB[x];
       if (!any) continue;
     }
     const double flL = R.FLT[di] * c.fk;
     const int amb = R.AMB[di];
-    const int minLv = xr ? XRAY_LEVEL : lightFloor(b, R.FOGK[di]);
+    const int minLv = xr ? XRAY_LEVEL : lightFloor(b, d, R.FOGK[di]);
     const double rowStep = s.h / hp;
     const uint32_t* data = s.data.data();
     const size_t plane = size_t(s.w) * s.h;
@@ -155,7 +133,7 @@ void drawBillboards(Game& g, const Camera& c, bool xray) {
     // Each column's texture column, or -1 where it is skipped; then the rows, top down.
     int32_t* cols = R.bbCols.data();
     for (int x = x0; x < x1; x++) {
-      const bool hidden = b.d >= R.ZB[x];
+      const bool hidden = d >= R.ZB[x];
       const int tx = int((x + 0.5 - left) * s.w / wp);
       cols[x] = (hidden && !xr) || tx < 0 || tx >= s.w ? -1 : (tx | (hidden ? HIDDEN_BIT : 0));
     }
@@ -176,45 +154,14 @@ void drawBillboards(Game& g, const Camera& c, bool xray) {
   }
 }
 
-// The camera of this frame, after shake, sway and nausea.
-Camera setUpCamera(Game& g, bool local) {
-  const Frame& R = g.R;
-  const PlayerRec& cam = local ? g.ME() : g.PLAYERS[size_t(g.specId)];
-  double angle = cam.a, pitch = cam.pitch;
-  double camZ = local ? 0.5 + g.P.bobZ : 0.5;
-  double px = cam.x, py = cam.y;
-  if (local && g.shake > 0) {
-    const double r1 = urand(g), r2 = urand(g), r3 = urand(g);
-    angle += ((r1 - 0.5) * 0.22 + 0.07 * std::sin(11 * g.clock)) * g.shake;
-    pitch += ((r2 - 0.5) * 0.24 + 0.06 * std::sin(7.3 * g.clock)) * g.shake;
-    camZ += (r3 - 0.5) * 0.16 * g.shake;
-  }
-  if (local && g.spoilK > 0.001) {
-    angle += 0.12 * std::sin(2.1 * g.clock) * g.spoilK;
-    pitch += 0.08 * std::sin(1.4 * g.clock) * g.spoilK;
-  }
-  camZ = clamp(camZ, 0.3, 0.7);
-  pitch = clamp(pitch, -0.44, 0.44);
-  const double plane = local ? R.PLANE + (WIDE_PLANE - R.PLANE) * g.spoilK : R.PLANE;
-  const double dirX = std::cos(angle), dirY = std::sin(angle);
-  const World& w = g.W;
-  if (local) {
-    const double sx = px - dirY * g.P.bobX, sy = py + dirX * g.P.bobX;
-    const int cx = int(sx), cy = int(sy);
-    if (cx >= 0 && cy >= 0 && cx < w.MW && cy < w.MH && w.grid[size_t(cy) * w.MW + cx] == T_FLOOR) {
-      px = sx;
-      py = sy;
-    }
-  }
-  const bool lit = local ? (g.lightOn || g.state == S_TITLE || g.state == S_READY) : cam.light;
-  const double fk = !lit ? 0 : 23 * ((g.flickT > 0 && local) ? g.flickAmt : 1);
-  return Camera{px, py, dirX, dirY, plane, camZ, 1 - camZ, fk, R.RH / 2 + int(pitch * R.RH)};
+// The camera of this frame from the view.
+Camera setUpCamera(const Renderer& R, const View& v) {
+  const double plane = R.PLANE + (WIDE_PLANE - R.PLANE) * v.widen;
+  return Camera{v.x, v.y, std::cos(v.a), std::sin(v.a), plane, v.camZ, 1 - v.camZ, v.fk, R.RH / 2 + int(v.pitch * R.RH)};
 }
 
 // One ray per column to the first wall or door panel: the column's span, texture and light.
-void castRays(Game& g, const Camera& cam) {
-  Frame& R = g.R;
-  const World& w = g.W;
+void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
   const int MW = w.MW, MH = w.MH, W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
   const double px = cam.px, py = cam.py, dirX = cam.dirX, dirY = cam.dirY, zC = cam.zC, fk = cam.fk;
   const double plX = -dirY * cam.plane, plY = dirX * cam.plane;
@@ -321,8 +268,8 @@ void castRays(Game& g, const Camera& cam) {
       span.flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
       span.amb = R.AMB[di];
       if (tile == T_EXIT) {
-        span.tex = R.WALLTEX[g.exitOpen ? 6 : 3].data();
-        span.amb += int((g.exitOpen ? 10 : 5) * double(R.FOGK[di]));
+        span.tex = R.WALLTEX[exitOpen ? 6 : 3].data();
+        span.amb += int((exitOpen ? 10 : 5) * double(R.FOGK[di]));
       } else if (tile == T_DOOR) {
         span.tex = extra[hit] ? R.DOORX.data() : R.WALLTEX[2].data();
       } else if (tile == T_BRICK) {
@@ -337,7 +284,7 @@ void castRays(Game& g, const Camera& cam) {
 }
 
 // The columns are filled row by row, each pixel exactly once: ceiling, fog, wall, fog, floor from the top down.
-void fillRows(Frame& R, const World& w, const Camera& cam) {
+void fillRows(Renderer& R, const World& w, const Camera& cam) {
   const int MW = w.MW, MH = w.MH, W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
   const double px = cam.px, py = cam.py, zF = cam.zF, zC = cam.zC, fk = cam.fk;
   const uint8_t* extra = w.EXTRA.data();
@@ -393,27 +340,24 @@ void lensPass(uint32_t* fb, const uint32_t* src, const uint32_t* fish, size_t n)
 }
 }  // namespace
 
-void render(Game& g) {
-  Frame& R = g.R;
+void render(Renderer& R, const World& w, const View& v) {
   if (R.RW == 0) return;
-  const bool local = g.specId < 0;
-  if (local) syncMe(g);
-  const Camera cam = setUpCamera(g, local);
-  castRays(g, cam);
-  fillRows(R, g.W, cam);
-  gatherBillboards(g, cam, local);
+  const Camera cam = setUpCamera(R, v);
+  castRays(R, w, cam, v.exitOpen);
+  fillRows(R, w, cam);
+  placeBillboards(R, v, cam);
   sortFarFirst(R);
-  drawBillboards(g, cam, local && g.xrayT > 0);
-  if (local && g.spoilK > 0.02)
-    nauseaPass(g, R.FB.data(), R.SRC.data(), R.FISH.data(), R.RW, R.RH);
+  drawBillboards(R, v, cam);
+  if (v.nausea > NAUSEA_MIN)
+    nauseaPass(R, v.nausea, v.clock, R.FB.data(), R.SRC.data(), R.FISH.data(), R.RW, R.RH);
   else
     lensPass(R.FB.data(), R.SRC.data(), R.FISH.data(), size_t(R.RW) * R.RH);
-  if (g.port) g.port->present();
+  for (Tag& t : R.TAGS) unFish(R, t.x, t.y, t.x, t.y);
+  R.frames++;
 }
 
-void nauseaPass(Game& g, uint32_t* out, const uint32_t* src, const uint32_t* fish, int w, int h) {
-  Frame& R = g.R;
-  const double k = g.spoilK, t = g.clock;
+void nauseaPass(Renderer& R, double k, double t, uint32_t* out, const uint32_t* src, const uint32_t* fish, int w,
+                int h) {
   if (int(R.nauseaOff.size()) != h) R.nauseaOff.assign(h, 0);
   const double amp = 7 * k * (w / 480.0);
   for (int y = 0; y < h; y++)

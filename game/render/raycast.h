@@ -4,14 +4,19 @@
 
 namespace dm {
 
-struct Game;
+struct Renderer;
+struct View;
+struct World;
 
 inline constexpr uint32_t XR_ENT = 0xFF2828FFu;
 inline constexpr uint32_t XR_RUST = 0xFF28AAFFu;
 inline constexpr uint32_t FOG_BLACK = 0xFF000001u;
 inline constexpr uint32_t BLACK = 0xFF000000u;
 
-void render(Game& g);
-void nauseaPass(Game& g, uint32_t* out, const uint32_t* src, const uint32_t* fish, int w, int h);
+// Draws one frame of the world as the view shows it into SRC, then through the lens (or the nausea pass) into FB,
+// and places the name tags on the finished frame.
+void render(Renderer& R, const World& w, const View& v);
+// The lens pass of spoiled sweets of strength k at time t: waving rows and drifting colours.
+void nauseaPass(Renderer& R, double k, double t, uint32_t* out, const uint32_t* src, const uint32_t* fish, int w, int h);
 
 }  // namespace dm

@@ -2,9 +2,8 @@
 #include "tables.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "../core/game.h"
+#include "../core/rng.h"
 
 namespace dm {
 
@@ -63,7 +62,7 @@ std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum) {
   return out;
 }
 
-void buildLight(Frame& R, double fogEnd) {
+void buildLight(Renderer& R, double fogEnd) {
   for (int i = 0; i < DMAX; i++) {
     const double d = i / double(DSTEP);
     double fog = 1;
@@ -81,7 +80,7 @@ void buildLight(Frame& R, double fogEnd) {
   R.FOG_END = fogEnd;
 }
 
-void buildRows(Frame& R) {
+void buildRows(Renderer& R) {
   const int n = 2 * R.RH + 4;
   R.ROWD.assign(n, 0.0f);
   R.ROWF.assign(n, 0.0f);
@@ -101,13 +100,12 @@ void buildRows(Frame& R) {
     while (R.KFOG < n - 1 && R.ROWA[R.KFOG] == 0 && R.ROWF[R.KFOG] == 0) R.KFOG++;
 }
 
-double viewAspect(const Frame& R) {
+double viewAspect(const Renderer& R) {
   const double a = (R.winW > 0 && R.winH > 0) ? R.winW / R.winH : 16.0 / 9.0;
   return clamp(a, ASPECT_MIN, ASPECT_MAX);
 }
 
-void setRes(Game& g, int idx) {
-  Frame& R = g.R;
+void setRes(Renderer& R, int idx) {
   R.resIdx = clamp(idx, 0, 3);
   R.RH = RES[R.resIdx];
   R.RW = int(jsRound(R.RH * viewAspect(R) / 2)) * 2;
@@ -142,10 +140,9 @@ void setRes(Game& g, int idx) {
       R.FISH[size_t(y) * W + x] = uint32_t(sy * W + sx);
     }
   buildRows(R);
-  if (g.port) g.port->viewResized(W, H);
 }
 
-void unFish(const Frame& R, double X, double Y, double& outX, double& outY) {
+void unFish(const Renderer& R, double X, double Y, double& outX, double& outY) {
   const double hw = R.RW / 2.0, hh = R.RH / 2.0;
   const double rmax2 = 1 + (double(R.RH) / R.RW) * (double(R.RH) / R.RW);
   const double us = (X - hw) / hw, vs = (Y - hh) / hw;
@@ -157,16 +154,6 @@ void unFish(const Frame& R, double X, double Y, double& outX, double& outY) {
   }
   outX = hw + u * hw;
   outY = hh + v * hw;
-}
-
-}  // namespace dm
-
-namespace dm {
-
-int spriteByName(const char* name) {
-  for (int s = 0; s < SP_COUNT; s++)
-    if (std::strcmp(SPRITE_NAMES[s], name) == 0) return s;
-  return -1;
 }
 
 }  // namespace dm

@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame.h"
+#include "renderer.h"
 
 namespace dm {
-
-struct Game;
 
 // Tables fixed when the engine starts.
 struct LightTables {
@@ -17,11 +15,17 @@ struct LightTables {
 };
 const LightTables& lightTables();
 
+template <class V>
+void fields(V& v, const LightTables& t) {
+  v("LIGHT", t.LIGHT), v("BAND", t.BAND), v("POST", t.POST);
+}
+
 std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum);
-void buildLight(Frame& R, double fogEnd);
-void buildRows(Frame& R);
-double viewAspect(const Frame& R);
-void setRes(Game& g, int idx);
-void unFish(const Frame& R, double X, double Y, double& outX, double& outY);
+void buildLight(Renderer& R, double fogEnd);
+void buildRows(Renderer& R);
+double viewAspect(const Renderer& R);
+// Switches the render resolution and rebuilds every per-resolution table; the shell sees the new size in the frame.
+void setRes(Renderer& R, int idx);
+void unFish(const Renderer& R, double X, double Y, double& outX, double& outY);
 
 }  // namespace dm

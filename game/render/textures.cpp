@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "../core/game.h"
+#include "../core/rng.h"
 #include "tables.h"
 
 namespace dm {
@@ -12,7 +12,7 @@ namespace {
 constexpr int EXIT_SHUT_GLOW = 600, EXIT_OPEN_GLOW = 330;
 
 // One draw of uniform noise of width a centred on 0.
-double N(Game& G, double a) { return (rnd(G) - 0.5) * a; }
+double N(Rnd& G, double a) { return (rnd(G) - 0.5) * a; }
 
 uint8_t store(double v) {
   v = v < 0 ? 0 : (v > 255 ? 255 : v);
@@ -21,7 +21,7 @@ uint8_t store(double v) {
 
 int wrap(double v) { return int(std::trunc(v)) & 63; }
 
-void brickInto(Game& G, Texture& t) {
+void brickInto(Rnd& G, Texture& t) {
   double T[40];
   for (double& v : T) v = N(G, 46);
   for (int y = 0; y < 64; y++)
@@ -59,7 +59,7 @@ void px(Texture& t, double x, double y, double r, double g, double b) {
   p[3] = 255;
 }
 
-void rect(Game& G, Texture& t, int x0, int y0, int x1, int y1, double r, double g, double b, double noise) {
+void rect(Rnd& G, Texture& t, int x0, int y0, int x1, int y1, double r, double g, double b, double noise) {
   for (int y = y0; y <= y1; y++)
     for (int x = x0; x <= x1; x++) {
       const double n = noise != 0 ? N(G, noise) : 0;
@@ -67,13 +67,13 @@ void rect(Game& G, Texture& t, int x0, int y0, int x1, int y1, double r, double 
     }
 }
 
-Texture texBrick(Game& G) {
+Texture texBrick(Rnd& G) {
   Texture t{};
   brickInto(G, t);
   return t;
 }
 
-Texture texHallFloor(Game& G) {
+Texture texHallFloor(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -90,7 +90,7 @@ Texture texHallFloor(Game& G) {
   return t;
 }
 
-Texture texWoodFloor(Game& G) {
+Texture texWoodFloor(Rnd& G) {
   Texture t{};
   double P[8];
   for (double& v : P) v = N(G, 34);
@@ -106,7 +106,7 @@ Texture texWoodFloor(Game& G) {
   return t;
 }
 
-Texture texCeiling(Game& G) {
+Texture texCeiling(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -121,7 +121,7 @@ Texture texCeiling(Game& G) {
   return t;
 }
 
-Texture texDoor(Game& G) {
+Texture texDoor(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -145,7 +145,7 @@ Texture texDoor(Game& G) {
   return t;
 }
 
-Texture texPanelWall(Game& G) {
+Texture texPanelWall(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -175,7 +175,7 @@ Texture texPanelWall(Game& G) {
   return t;
 }
 
-Texture texCarpet(Game& G) {
+Texture texCarpet(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -193,7 +193,7 @@ Texture texCarpet(Game& G) {
   return t;
 }
 
-Texture texTileCeiling(Game& G) {
+Texture texTileCeiling(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -213,7 +213,7 @@ Texture texTileCeiling(Game& G) {
   return t;
 }
 
-Texture texMetalDoor(Game& G) {
+Texture texMetalDoor(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -238,7 +238,7 @@ Texture texMetalDoor(Game& G) {
   return t;
 }
 
-Texture texExit(Game& G, bool open) {
+Texture texExit(Rnd& G, bool open) {
   Texture t{};
   brickInto(G, t);
   rect(G, t, 8, 15, 55, 63, 46, 46, 48, 6);
@@ -261,7 +261,7 @@ Texture texExit(Game& G, bool open) {
   return t;
 }
 
-Texture texBoard(Game& G) {
+Texture texBoard(Rnd& G) {
   Texture t{};
   brickInto(G, t);
   rect(G, t, 3, 15, 60, 47, 112, 78, 40, 8);
@@ -277,7 +277,7 @@ Texture texBoard(Game& G) {
   return t;
 }
 
-Texture texLocker(Game& G) {
+Texture texLocker(Rnd& G) {
   Texture t{};
   rect(G, t, 0, 0, 63, 63, 30, 34, 40, 4);
   for (int k = 0; k < 3; k++) {
@@ -293,7 +293,7 @@ Texture texLocker(Game& G) {
   return t;
 }
 
-Texture texMoon(Game& G) {
+Texture texMoon(Rnd& G) {
   Texture t{};
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) {
@@ -335,8 +335,7 @@ void bakeInto(std::vector<uint32_t>& set, int slot, const Texture& t) {
 }
 }  // namespace
 
-void bootTextures(Game& G) {
-  Frame& R = G.R;
+void bootTextures(Renderer& R, Rnd& G) {
   R.WALLTEX[1] = baked(texBrick(G));
   R.WALLTEX[2] = baked(texDoor(G));
   R.WALLTEX[3] = baked(texExit(G, false), EXIT_SHUT_GLOW);
@@ -354,10 +353,10 @@ void bootTextures(Game& G) {
   bakeInto(R.CEILS, 1, texTileCeiling(G));
 }
 
-void moonTextures(Game& G) {
-  if (!G.R.MOONTEX.empty()) return;
-  G.R.MOONTEX = baked(texMoon(G));
-  G.R.MISSTEX = baked(texMissing(), 1);
+void moonTextures(Renderer& R, Rnd& G) {
+  if (!R.MOONTEX.empty()) return;
+  R.MOONTEX = baked(texMoon(G));
+  R.MISSTEX = baked(texMissing(), 1);
 }
 
 }  // namespace dm

@@ -5,32 +5,33 @@
 
 namespace dm {
 
-struct Game;
+struct Rnd;
+struct Renderer;
 
 // A 64 x 64 texture of RGBA texels, all 0 when made.
 using Texture = std::array<uint8_t, 64 * 64 * 4>;
 
 void px(Texture& t, double x, double y, double r, double g, double b);
-void rect(Game& G, Texture& t, int x0, int y0, int x1, int y1, double r, double g, double b, double noise);
+void rect(Rnd& G, Texture& t, int x0, int y0, int x1, int y1, double r, double g, double b, double noise);
 
-Texture texBrick(Game& G);
-Texture texHallFloor(Game& G);
-Texture texWoodFloor(Game& G);
-Texture texCeiling(Game& G);
-Texture texDoor(Game& G);
-Texture texPanelWall(Game& G);
-Texture texCarpet(Game& G);
-Texture texTileCeiling(Game& G);
-Texture texMetalDoor(Game& G);
-Texture texExit(Game& G, bool open);
-Texture texBoard(Game& G);
-Texture texLocker(Game& G);
-Texture texMoon(Game& G);
+Texture texBrick(Rnd& G);
+Texture texHallFloor(Rnd& G);
+Texture texWoodFloor(Rnd& G);
+Texture texCeiling(Rnd& G);
+Texture texDoor(Rnd& G);
+Texture texPanelWall(Rnd& G);
+Texture texCarpet(Rnd& G);
+Texture texTileCeiling(Rnd& G);
+Texture texMetalDoor(Rnd& G);
+Texture texExit(Rnd& G, bool open);
+Texture texBoard(Rnd& G);
+Texture texLocker(Rnd& G);
+Texture texMoon(Rnd& G);
 Texture texMissing();
 
 // Paints and bakes the school's surfaces in their fixed order.
-void bootTextures(Game& G);
+void bootTextures(Renderer& R, Rnd& G);
 // Paints and bakes the Farlands' ground and missing texture, once.
-void moonTextures(Game& G);
+void moonTextures(Renderer& R, Rnd& G);
 
 }  // namespace dm

@@ -18,7 +18,7 @@ struct Loop : ::testing::Test {
     now = 1000;
     g.port = &port;
     g.R.winW = 1920, g.R.winH = 1080;
-    setRes(g, 1);
+    setRes(g.R, 1);
     g.state = S_PLAY;
     frameBegin(g, now, true);  // the first frame only records its time
   }
@@ -120,8 +120,8 @@ TEST(Step, TitleTurnsTheViewAndDraws) {
   EXPECT_DOUBLE_EQ(g.P.a, 0.06);
   EXPECT_DOUBLE_EQ(g.clock, 0.5);
   EXPECT_DOUBLE_EQ(g.ME().a, 0.06);
-  EXPECT_EQ(port.presents, 1);
+  EXPECT_EQ(g.R.frames, 1u);
   g.state = S_DEAD;
   step(g, 0.5);
-  EXPECT_EQ(port.presents, 1) << "other states keep the last picture";
+  EXPECT_EQ(g.R.frames, 1u) << "other states keep the last picture";
 }

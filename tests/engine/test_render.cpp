@@ -5,6 +5,7 @@
 
 #include "core/game.h"
 #include "recording_port.h"
+#include "play/view.h"
 #include "render/raycast.h"
 #include "render/tables.h"
 
@@ -39,7 +40,7 @@ struct Scene : ::testing::Test {
   void SetUp() override {
     g.port = &port;
     boot(g, 1920, 1080);
-    setRes(g, 0);
+    setRes(g.R, 0);
     showMenu(g);
     g.state = S_PLAY;
     for (int k = 1; k <= 6; k++) g.R.WALLTEX[k] = coded(k);
@@ -62,8 +63,8 @@ struct Scene : ::testing::Test {
     }
     g.P.x = x, g.P.y = y, g.P.a = a;
     for (Entity& e : g.ents) e.x = e.y = 1.5;  // out of sight, in the corner wall
-    g.rusts.clear();
-    render(g);
+    g.run.rusts.clear();
+    drawFrame(g);
   }
   int mid() const { return g.R.RW / 2; }
   int hz() const { return g.R.RH / 2; }
@@ -86,7 +87,7 @@ TEST_F(Scene, SlidingDoorCoversItsHigherPart) {
     EXPECT_EQ(t.surface, c.surface320) << c.open;
     if (c.tx320 >= 0) EXPECT_EQ(t.tx, c.tx320) << c.open;
     EXPECT_NEAR(g.R.ZB[mid() - 1], c.zb319, 1e-3) << c.open;
-    EXPECT_EQ(port.presents > 0, true);
+    EXPECT_EQ(g.R.frames > 0, true);
   }
 }
 
@@ -110,24 +111,24 @@ TEST_F(Scene, WallTexturesDependOnTheSideSeen) {
 
 TEST_F(Scene, ExitGlowsOutOfTheDark) {
   for (bool open : {false, true}) {
-    g.exitOpen = open;
+    g.run.exitOpen = open;
     look("normal", 38.5, 15.5, EAST);
     const Texel t = at(mid(), hz());
     const int base = g.R.AMB[12];  // 1.5 tiles away, flashlight off
     EXPECT_EQ(t.surface, open ? EXIT_OPEN : EXIT_SHUT);
     EXPECT_EQ(t.lv, base + (open ? 10 : 5)) << open;
   }
-  g.exitOpen = false;
+  g.run.exitOpen = false;
 }
 
 TEST_F(Scene, FlashlightAddsItsConeAndAmbientFadesWithDistance) {
   look("normal", 3.5, 15.5, NORTH);  // brick half a tile away
   const int dark = at(mid(), hz()).lv;
   EXPECT_EQ(dark, 7);
-  g.lightOn = true;
+  g.run.lightOn = true;
   look("normal", 3.5, 15.5, NORTH);
   EXPECT_EQ(at(mid(), hz()).lv, LVM);
-  g.lightOn = false;
+  g.run.lightOn = false;
   look("normal", 4.5, 15.5, EAST);  // down the long hallway: the far exit has ambient 2 and its glow of 5
   EXPECT_EQ(at(mid(), hz()).surface, EXIT_SHUT);
   EXPECT_EQ(at(mid(), hz()).lv, 2 + 5);
@@ -147,19 +148,19 @@ TEST_F(Scene, BillboardsFarToNearWithStableTies) {
   look("normal", 4.5, 15.5, EAST);
   Rust r;
   r.x = 7.5, r.y = 15.5;
-  g.rusts = {r};
+  g.run.rusts = {r};
   g.ents[0].x = 10.5, g.ents[0].y = 15.5;  // behind the rust
-  render(g);
+  drawFrame(g);
   const int y = hz() + int(g.R.RH / 3.0 * 0.5 - 0.24 * g.R.RH / 3.0) - 2;
   EXPECT_EQ(at(mid(), y).surface, SPRITE0 + SP_RUST);
   // The same depth: the entity is added later, so it is drawn over the rust.
   g.ents[0].x = 7.5;
-  render(g);
+  drawFrame(g);
   EXPECT_EQ(at(mid(), y).surface, SPRITE0 + SP_ENTA);
   // Too close, or behind the camera: not drawn.
   g.ents[0].x = 4.6;
-  g.rusts[0].x = 2.5;
-  render(g);
+  g.run.rusts[0].x = 2.5;
+  drawFrame(g);
   EXPECT_EQ(g.R.order.size(), 0u);
 }
 
@@ -168,11 +169,11 @@ TEST_F(Scene, XrayShowsHuntersAndRustThroughWalls) {
   g.ents[0].x = 10.5, g.ents[0].y = 12.5;
   Rust r;
   r.x = 10.5, r.y = 13.5;
-  g.rusts = {r};
-  render(g);
+  g.run.rusts = {r};
+  drawFrame(g);
   EXPECT_EQ(at(mid(), hz()).surface, BRICK);
-  g.xrayT = 5;
-  render(g);
+  g.run.xrayT = 5;
+  drawFrame(g);
   int ent = 0, rust = 0;
   for (int y = 0; y < g.R.RH; y++) {
     const uint32_t p = g.R.SRC[size_t(y) * g.R.RW + mid()];
@@ -181,7 +182,7 @@ TEST_F(Scene, XrayShowsHuntersAndRustThroughWalls) {
   }
   EXPECT_GT(ent, 10);
   EXPECT_GT(rust, 5);
-  g.xrayT = 0;
+  g.run.xrayT = 0;
 }
 
 TEST_F(Scene, FogHidesItemsButNotXrayedHunters) {
@@ -189,10 +190,10 @@ TEST_F(Scene, FogHidesItemsButNotXrayedHunters) {
   Item it;
   it.type = IT_COIL;
   it.x = 9.1, it.y = 16.5;  // 5.6 tiles away
-  g.items = {it};
+  g.run.items = {it};
   g.ents[0].x = 11.5, g.ents[0].y = 16.5;
-  g.xrayT = 3;
-  render(g);
+  g.run.xrayT = 3;
+  drawFrame(g);
   bool coil = false, ent = false;
   for (int y = 0; y < g.R.RH; y++)
     for (int x = mid() - 20; x < mid() + 20; x++) {
@@ -205,7 +206,7 @@ TEST_F(Scene, FogHidesItemsButNotXrayedHunters) {
     }
   EXPECT_FALSE(coil);
   EXPECT_TRUE(ent);
-  g.xrayT = 0;
+  g.run.xrayT = 0;
 }
 
 TEST_F(Scene, NameTagsOnlyForVisibleOtherPlayers) {
@@ -225,7 +226,7 @@ TEST_F(Scene, NameTagsOnlyForVisibleOtherPlayers) {
 }
 
 TEST_F(Scene, NauseaKeepsTheFrameWhole) {
-  g.spoilK = 1;
+  g.run.spoilK = 1;
   g.clock = 0.7;
   look("normal", 4.5, 15.5, EAST);
   for (uint32_t p : g.R.FB) ASSERT_EQ(p >> 24, 0xFFu);
@@ -257,16 +258,16 @@ TEST_F(Scene, BillboardLightFloorsInTheDark) {
     if (c.kind == RUST) {
       Rust r;
       r.x = x, r.y = y;
-      g.rusts = {r};
+      g.run.rusts = {r};
     } else if (c.kind == COIL) {
       Item it;
       it.type = IT_COIL;
       it.x = x, it.y = y;
-      g.items = {it};
+      g.run.items = {it};
     } else {
       g.ents[0].x = x, g.ents[0].y = y;
     }
-    render(g);
+    drawFrame(g);
     int seen = 0;
     for (int row = 0; row < g.R.RH; row++) {
       const Texel t = at(mid(), row);
@@ -275,6 +276,6 @@ TEST_F(Scene, BillboardLightFloorsInTheDark) {
       EXPECT_EQ(t.lv, c.level) << c.surface << " at " << c.d;
     }
     EXPECT_GT(seen, 0) << c.surface << " at " << c.d;
-    g.items.clear();
+    g.run.items.clear();
   }
 }

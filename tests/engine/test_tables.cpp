@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/game.h"
-#include "recording_port.h"
 #include "render/tables.h"
 
 using namespace dm;
@@ -47,7 +46,7 @@ TEST(Tables, BakeRules) {
 }
 
 TEST(Tables, LightWithoutAndWithFog) {
-  Frame R;
+  Renderer R;
   buildLight(R, 0);
   const std::pair<double, int> amb[] = {{0, 7}, {0.875, 7}, {1, 6}, {2, 5}, {3, 4}, {4.375, 4}, {4.5, 2}, {29.875, 2}};
   for (auto [d, a] : amb) EXPECT_EQ(R.AMB[int(d * 8)], a) << d;
@@ -72,7 +71,7 @@ TEST(Tables, FogRowPerResolution) {
   for (const Case& c : cases)
     for (int i = 0; i < 4; i++) {
       Game g;
-      setRes(g, i);
+      setRes(g.R, i);
       buildLight(g.R, c.fog);
       buildRows(g.R);
       EXPECT_EQ(g.R.KFOG, c.kfog[i]) << "fog " << c.fog << " height " << RES[i];
@@ -91,25 +90,21 @@ TEST(Tables, ResolutionFollowsTheWindowShape) {
                {3000, 1000, 1, 648, 270}, {1920, 1080, 9, 320, 180}, {1920, 1080, -2, 640, 360}};
   for (const Case& c : cases) {
     Game g;
-    RecordingPort port;
-    g.port = &port;
     g.R.winW = c.w;
     g.R.winH = c.h;
-    setRes(g, c.idx);
+    setRes(g.R, c.idx);
     EXPECT_EQ(g.R.RW, c.RW) << c.w << "x" << c.h << " idx " << c.idx;
     EXPECT_EQ(g.R.RH, c.RH);
     EXPECT_EQ(g.R.FB.size(), size_t(c.RW) * c.RH);
     EXPECT_EQ(g.R.ZB.size(), size_t(c.RW));
     EXPECT_DOUBLE_EQ(g.R.PLANE, 0.5 * c.RW / c.RH);
-    ASSERT_EQ(port.resizes.size(), 1u);
-    EXPECT_EQ(port.resizes[0], std::make_pair(c.RW, c.RH));
   }
 }
 
 TEST(Tables, ConeAndLensAt640) {
   Game g;
-  setRes(g, 0);
-  const Frame& R = g.R;
+  setRes(g.R, 0);
+  const Renderer& R = g.R;
   auto fish = [&](int x, int y) {
     const uint32_t s = R.FISH[size_t(y) * 640 + x];
     return std::make_pair(int(s % 640), int(s / 640));

@@ -3,7 +3,8 @@
 
 #include <functional>
 
-#include "core/game.h"
+#include "core/rng.h"
+#include "render/renderer.h"
 #include "render/textures.h"
 
 using namespace dm;
@@ -29,16 +30,16 @@ std::array<int, 4> texel(const Texture& t, int x, int y) {
 TEST(Textures, DrawCountsAndTopLeftTexelsInBootOrder) {
   struct Case {
     const char* name;
-    std::function<Texture(Game&)> paint;
+    std::function<Texture(Rnd&)> paint;
     int draws;
     std::array<int, 4> topLeft;  // alpha 0 means not checked
   } cases[] = {
       {"brick", texBrick, 4136, {174, 72, 54, 255}},
       {"door", texDoor, 6430, {74, 50, 28, 255}},
-      {"exit shut", [](Game& g) { return texExit(g, false); }, 9048, {0, 0, 0, 0}},
+      {"exit shut", [](Rnd& r) { return texExit(r, false); }, 9048, {0, 0, 0, 0}},
       {"chalkboard", texBoard, 7852, {0, 0, 0, 0}},
       {"lockers", texLocker, 8234, {30, 34, 40, 255}},
-      {"exit open", [](Game& g) { return texExit(g, true); }, 9048, {0, 0, 0, 0}},
+      {"exit open", [](Rnd& r) { return texExit(r, true); }, 9048, {0, 0, 0, 0}},
       {"panel wall", texPanelWall, 4096, {0, 0, 0, 0}},
       {"steel door", texMetalDoor, 6001, {0, 0, 0, 0}},
       {"hall floor", texHallFloor, 8192, {53, 55, 51, 255}},
@@ -47,34 +48,35 @@ TEST(Textures, DrawCountsAndTopLeftTexelsInBootOrder) {
       {"ceiling", texCeiling, 7696, {0, 0, 0, 0}},
       {"drop ceiling", texTileCeiling, 7080, {130, 132, 136, 255}},
       {"moon", texMoon, 4117, {0, 0, 0, 0}},
-      {"missing", [](Game&) { return texMissing(); }, 0, {4, 4, 4, 255}},
+      {"missing", [](Rnd&) { return texMissing(); }, 0, {4, 4, 4, 255}},
   };
-  Game g;
+  Rnd r;
   for (const Case& c : cases) {
-    const uint32_t before = g.seed;
-    const Texture t = c.paint(g);
-    EXPECT_EQ(drawsBetween(before, g.seed), c.draws) << c.name;
+    const uint32_t before = r.seed;
+    const Texture t = c.paint(r);
+    EXPECT_EQ(drawsBetween(before, r.seed), c.draws) << c.name;
     if (c.topLeft[3]) EXPECT_EQ(texel(t, 0, 0), c.topLeft) << c.name;
     for (int i = 0; i < 4096; i++) ASSERT_EQ(t[i * 4 + 3], 255) << c.name << " texel " << i << " unpainted";
   }
 }
 
 TEST(Textures, AssemblyLeavesTheGeneratorWhereTheFarlandsExpectIt) {
-  Game g;
-  g.seed = 20261009;
-  texBrick(g);
-  EXPECT_EQ(g.seed, 3599264633u);
-  Game h;
-  bootTextures(h);
+  Rnd r;
+  r.seed = 20261009;
+  texBrick(r);
+  EXPECT_EQ(r.seed, 3599264633u);
+  Rnd h;
+  Renderer R;
+  bootTextures(R, h);
   EXPECT_EQ(h.seed, 1868085512u);
-  moonTextures(h);
+  moonTextures(R, h);
   EXPECT_EQ(h.seed, 4118218747u);
-  EXPECT_EQ(h.R.WALLTEX[1].size(), size_t(LV * TEXN));
-  EXPECT_TRUE(h.R.WALLTEX[0].empty());
-  EXPECT_EQ(h.R.FLOORS.size(), size_t(3 * LV * TEXN));
-  EXPECT_EQ(h.R.CEILS.size(), size_t(2 * LV * TEXN));
+  EXPECT_EQ(R.WALLTEX[1].size(), size_t(LV * TEXN));
+  EXPECT_TRUE(R.WALLTEX[0].empty());
+  EXPECT_EQ(R.FLOORS.size(), size_t(3 * LV * TEXN));
+  EXPECT_EQ(R.CEILS.size(), size_t(2 * LV * TEXN));
   // The missing texture glows: even at level 0 it keeps its magenta.
-  EXPECT_EQ(h.R.MISSTEX[16], 0xFF000000u | (214u << 16) | 255u);
+  EXPECT_EQ(R.MISSTEX[16], 0xFF000000u | (214u << 16) | 255u);
 }
 
 TEST(Textures, PaintingWrapsAtTheEdges) {
@@ -93,9 +95,9 @@ TEST(Textures, PaintingWrapsAtTheEdges) {
 }
 
 TEST(Textures, ExitSignLettersAndColours) {
-  Game g;
-  const Texture shut = texExit(g, false);
-  const Texture open = texExit(g, true);
+  Rnd r;
+  const Texture shut = texExit(r, false);
+  const Texture open = texExit(r, true);
   EXPECT_EQ(texel(shut, 20, 4), (std::array<int, 4>{255, 255, 255, 255})) << "top-left of the E";
   EXPECT_EQ(texel(shut, 21, 5), (std::array<int, 4>{235, 40, 34, 255})) << "sign face inside the E";
   EXPECT_EQ(texel(open, 21, 5), (std::array<int, 4>{40, 235, 90, 255}));

@@ -9,10 +9,10 @@ using namespace dm;
 
 TEST(Generators, TextureGeneratorFirstValues) {
   Game g;
-  EXPECT_EQ(g.seed, 20261009u);
-  EXPECT_DOUBLE_EQ(rnd(g), 0.4392819842323661);
-  EXPECT_DOUBLE_EQ(rnd(g), 0.08087235200218856);
-  EXPECT_DOUBLE_EQ(rnd(g), 0.2877844157628715);
+  EXPECT_EQ(g.texRnd.seed, 20261009u);
+  EXPECT_DOUBLE_EQ(rnd(g.texRnd), 0.4392819842323661);
+  EXPECT_DOUBLE_EQ(rnd(g.texRnd), 0.08087235200218856);
+  EXPECT_DOUBLE_EQ(rnd(g.texRnd), 0.2877844157628715);
 }
 
 TEST(Generators, PartyGeneratorKeepsDoubleRounding) {
@@ -20,8 +20,8 @@ TEST(Generators, PartyGeneratorKeepsDoubleRounding) {
   const uint32_t states[] = {1103527590u, 2524885248u, 2480901120u, 1524026368u};
   const double results[] = {0.2569350004196167, 0.5878706574440002, 0.577629804611206, 0.3548400402069092};
   for (int i = 0; i < 4; i++) {
-    EXPECT_DOUBLE_EQ(srnd(g), results[i]) << i;
-    EXPECT_EQ(g.rseed, states[i]) << i;
+    EXPECT_DOUBLE_EQ(srnd(g.dice), results[i]) << i;
+    EXPECT_EQ(g.dice.rseed, states[i]) << i;
   }
 }
 
@@ -32,17 +32,17 @@ TEST(Generators, PartySeedReduction) {
   } cases[] = {{0, 1}, {4294967296.0 + 5, 5}, {7, 7}, {4294967296.0, 1}, {-1, 4294967295u}, {12.9, 12}};
   for (const Case& c : cases) {
     Game g;
-    setPartySeed(g, c.seed);
-    EXPECT_EQ(g.rseed, c.rseed) << c.seed;
+    setPartySeed(g.dice, c.seed);
+    EXPECT_EQ(g.dice.rseed, c.rseed) << c.seed;
   }
 }
 
 TEST(Generators, UnseededSourceStaysInRange) {
   Game g;
-  seedUnseeded(g, 42);
+  seedUnseeded(g.chance, 42);
   double lo = 1, hi = 0;
   for (int i = 0; i < 10000; i++) {
-    const double v = urand(g);
+    const double v = urand(g.chance);
     ASSERT_GE(v, 0);
     ASSERT_LT(v, 1);
     lo = std::min(lo, v);
@@ -70,8 +70,8 @@ TEST(Difficulty, DerivedSpeedsAndViewCone) {
     EXPECT_NEAR(g.ents[1].chaseSp, c.stalker, 1e-12) << c.name;
     EXPECT_NEAR(g.ents[2].roamSp, c.portRoam, 1e-12) << c.name;
     EXPECT_NEAR(g.ents[2].chaseSp, c.portChase, 1e-12) << c.name;
-    EXPECT_NEAR(g.D->fovCos, c.fovCos, 5e-4) << c.name;
-    EXPECT_EQ(g.D->rust, c.rust);
+    EXPECT_NEAR(g.D().fovCos, c.fovCos, 5e-4) << c.name;
+    EXPECT_EQ(g.D().rust, c.rust);
     EXPECT_EQ(int(g.W.rustSpots.size()), c.rust) << "every rust spot is needed to open the exit";
   }
 }
@@ -81,9 +81,9 @@ TEST(Difficulty, ConeReachesBehindOnHardOnly) {
   const double c95 = std::cos(95 * M_PI / 180);
   Game g;
   applyDifficulty(g, "normal");
-  EXPECT_FALSE(c95 > g.D->fovCos);
+  EXPECT_FALSE(c95 > g.D().fovCos);
   applyDifficulty(g, "hard");
-  EXPECT_TRUE(c95 > g.D->fovCos);
+  EXPECT_TRUE(c95 > g.D().fovCos);
 }
 
 TEST(Difficulty, UnknownNameChangesNothing) {

@@ -68,7 +68,7 @@ TEST(Maps, StartsAndSpecialCells) {
     EXPECT_DOUBLE_EQ(w.spawns[n].x, spawns[n][0]);
     EXPECT_DOUBLE_EQ(w.spawns[n].y, spawns[n][1]);
   }
-  EXPECT_FALSE(w.hasDog);
+  EXPECT_FALSE(w.dogSpawn.has_value());
   // Rust spots come in map order: the first is row 1's 'p'.
   EXPECT_DOUBLE_EQ(w.rustSpots[0].x, 13.5);
   EXPECT_DOUBLE_EQ(w.rustSpots[0].y, 1.5);
@@ -80,9 +80,9 @@ TEST(Maps, StartsAndSpecialCells) {
   EXPECT_EQ(w.floorId[d], 0);
   EXPECT_EQ(w.HALL[d], 0);
   loadMap(g, "end");
-  EXPECT_TRUE(g.W.hasDog);
-  EXPECT_DOUBLE_EQ(g.W.dogSpawn.x, 68.5);
-  EXPECT_DOUBLE_EQ(g.W.dogSpawn.y, 2.5);
+  ASSERT_TRUE(g.W.dogSpawn.has_value());
+  EXPECT_DOUBLE_EQ(g.W.dogSpawn->x, 68.5);
+  EXPECT_DOUBLE_EQ(g.W.dogSpawn->y, 2.5);
   for (const Entity& e : g.ents) {
     EXPECT_EQ(e.field.size(), size_t(72 * 5));
     EXPECT_EQ(e.ft, -1);
@@ -190,8 +190,8 @@ TEST(RunFlow, ResetPlacesEverything) {
   applyDifficulty(g, "hard");
   g.W.doorOpen[g.W.doors[3].i] = 1;
   g.W.doors[3].hold = 2;
-  g.got = 7;
-  g.exitOpen = g.lightOn = true;
+  g.run.got = 7;
+  g.run.exitOpen = g.run.lightOn = true;
   g.ME().s = PS_DEAD;
   g.P.a = 2;
   reset(g);
@@ -201,15 +201,15 @@ TEST(RunFlow, ResetPlacesEverything) {
   EXPECT_DOUBLE_EQ(g.P.stam, STAM_MAX);
   EXPECT_FLOAT_EQ(g.W.doorOpen[g.W.doors[3].i], 0);
   EXPECT_DOUBLE_EQ(g.W.doors[3].hold, 0);
-  EXPECT_EQ(g.got, 0);
-  EXPECT_FALSE(g.exitOpen);
-  EXPECT_FALSE(g.lightOn);
+  EXPECT_EQ(g.run.got, 0);
+  EXPECT_FALSE(g.run.exitOpen);
+  EXPECT_FALSE(g.run.lightOn);
   EXPECT_EQ(g.ME().s, PS_ALIVE);
-  EXPECT_DOUBLE_EQ(g.ringT, 1.5);
-  EXPECT_DOUBLE_EQ(g.smT, 30);
-  EXPECT_EQ(g.nextId, 1000);
-  ASSERT_EQ(g.rusts.size(), 12u);
-  EXPECT_DOUBLE_EQ(g.rusts[5].ph, std::fmod(5 * 1.7, 6));
+  EXPECT_DOUBLE_EQ(g.run.ringT, 1.5);
+  EXPECT_DOUBLE_EQ(g.run.smT, 30);
+  EXPECT_EQ(g.run.nextId, 1000);
+  ASSERT_EQ(g.run.rusts.size(), 12u);
+  EXPECT_DOUBLE_EQ(g.run.rusts[5].ph, std::fmod(5 * 1.7, 6));
   const double starts[3][2] = {{40.5, 6.5}, {55.5, 38.5}, {31.5, 38.5}};
   for (int n = 0; n < 3; n++) {
     const Entity& e = g.ents[n];
@@ -240,19 +240,19 @@ TEST(Players, TargetableAndLookup) {
   other.id = "c7";
   other.grace = 1;
   g.PLAYERS.push_back(other);
-  EXPECT_EQ(byId(g, "c7"), &g.PLAYERS[1]);
-  EXPECT_EQ(byId(g, "zz"), nullptr);
+  EXPECT_EQ(byId(g.PLAYERS, "c7"), &g.PLAYERS[1]);
+  EXPECT_EQ(byId(g.PLAYERS, "zz"), nullptr);
   EXPECT_TRUE(targetable(g, &g.ME()));
-  g.graceT = 0.5;
+  g.run.graceT = 0.5;
   EXPECT_FALSE(targetable(g, &g.ME()));
-  EXPECT_FALSE(targetable(g, byId(g, "c7")));
-  byId(g, "c7")->grace = 0;
-  EXPECT_TRUE(targetable(g, byId(g, "c7")));
-  byId(g, "c7")->s = PS_ESCAPED;
-  EXPECT_FALSE(targetable(g, byId(g, "c7")));
+  EXPECT_FALSE(targetable(g, byId(g.PLAYERS, "c7")));
+  byId(g.PLAYERS, "c7")->grace = 0;
+  EXPECT_TRUE(targetable(g, byId(g.PLAYERS, "c7")));
+  byId(g.PLAYERS, "c7")->s = PS_ESCAPED;
+  EXPECT_FALSE(targetable(g, byId(g.PLAYERS, "c7")));
   EXPECT_FALSE(targetable(g, nullptr));
   g.P.x = 9;
-  g.lightOn = true;
+  g.run.lightOn = true;
   syncMe(g);
   EXPECT_DOUBLE_EQ(g.ME().x, 9);
   EXPECT_TRUE(g.ME().light);

@@ -1,43 +1,30 @@
-// The renderer's state: light and row tables, frame buffers, baked textures, sprites and billboards.
+// The renderer's state: light and row tables, frame buffers, baked textures, sprites and the frame's billboards.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "../core/fields.h"
 #include "../core/tuning.h"
+#include "sprites.h"
 
 namespace dm {
 
 inline constexpr int DSTEP = 8;
 inline constexpr int DMAX = 240;
 
-enum SpriteId : int {
-  SP_ENTA, SP_ENTB, SP_ENTC, SP_RUST, SP_PHONE, SP_COIL, SP_DRINK, SP_EIS, SP_SMILER, SP_SMILER2, SP_DOG,
-  SP_PLAYER, SP_SAMSUNG, SP_M_PYR, SP_M_BALL, SP_M_RING, SP_M_CYL, SP_M_CONE, SP_M_CUBE, SP_COUNT
-};
-inline constexpr const char* SPRITE_NAMES[SP_COUNT] = {
-    "entA", "entB", "entC", "rust", "phone", "coil", "drink", "eis", "smiler", "smiler2", "dog",
-    "player", "samsung", "m_pyr", "m_ball", "m_ring", "m_cyl", "m_cone", "m_cube"};
-// The sprite of each item type, in item-type order.
-inline constexpr int ITEM_SPRITE[IT_COUNT] = {SP_PHONE, SP_COIL, SP_DRINK, SP_EIS, SP_DOG, SP_SAMSUNG};
-int spriteByName(const char* name);
-
 struct Sprite {
   int w = 0, h = 0;
   std::vector<uint32_t> data;  // w * h * LV baked words, empty while not loaded
 };
 
-struct Billboard {
-  double x, y, d;
-  int spr;
-  double wh, z;
-  int glow;  // light floor, or -1 for the enemy rule
-  uint32_t xr;
-  int tag;   // index into PLAYERS of the name to show, or -1
-};
+template <class V>
+void fields(V& v, Sprite& s) {
+  v("w", s.w, READ_ONLY), v("h", s.h, READ_ONLY), v("data", s.data);
+}
 
+// A name tag of the last frame, placed on the finished (lens-bent) frame in its pixels.
 struct Tag {
-  int player;  // index into PLAYERS
+  int player;  // the billboard's tag: an index into PLAYERS
   double x, y, d;
 };
 
@@ -51,7 +38,7 @@ struct ColumnSpan {
   double flL;             // the flashlight's factor at the wall's distance
 };
 
-struct Frame {
+struct Renderer {
   // Distance tables.
   float FLT[DMAX] = {};
   uint8_t AMB[DMAX] = {};
@@ -78,14 +65,27 @@ struct Frame {
   std::vector<uint32_t> WALLTEX[7];
   std::vector<uint32_t> WALLX, DOORX, FLOORS, CEILS, MOONTEX, MISSTEX;
   Sprite SPR[SP_COUNT];
-  // Billboards of the frame: a pool that only grows, this frame's order and name tags.
-  std::vector<Billboard> pool;
+  // This frame's billboards: their depths (parallel to the view's list), the drawn ones far first, name tags.
+  std::vector<double> depth;
   std::vector<int> order;
   std::vector<int32_t> bbCols;  // a billboard's texture column per screen column
   std::vector<Tag> TAGS;
   // The nausea pass's row offsets and colour cache.
   std::vector<int16_t> nauseaOff;
   std::vector<uint32_t> nauseaKey, nauseaVal;
+  uint32_t frames = 0;  // frames drawn so far
 };
+
+inline bool loaded(const Sprite& s) { return !s.data.empty(); }
+
+template <class V>
+void fields(V& v, Renderer& R) {
+  v("FLT", R.FLT), v("AMB", R.AMB), v("FOGK", R.FOGK), v("FOG_END", R.FOG_END, READ_ONLY);
+  v("ROWD", R.ROWD), v("ROWF", R.ROWF), v("ROWA", R.ROWA), v("KFOG", R.KFOG, READ_ONLY);
+  v("resIdx", R.resIdx, READ_ONLY), v("resAuto", R.resAuto), v("RW", R.RW, READ_ONLY), v("RH", R.RH, READ_ONLY);
+  v("SRC", R.SRC), v("FB", R.FB), v("ZB", R.ZB), v("CONE", R.CONE), v("FISH", R.FISH);
+  v("PLANE", R.PLANE, READ_ONLY), v("SEEN_COS", R.SEEN_COS, READ_ONLY), v("VIS_COS", R.VIS_COS, READ_ONLY);
+  v.keyed("SPR", R.SPR, [](int s) { return SPRITES[s].name; }, loaded);
+}
 
 }  // namespace dm
