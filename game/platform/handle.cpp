@@ -50,7 +50,8 @@ struct Walk {
     if constexpr (std::is_arithmetic_v<U>) {
       if constexpr (Table) add(n, &v, typeOf<U>(), -1, std::is_const_v<T> ? READ_ONLY : flags);
     } else if constexpr (std::is_array_v<U>) {
-      add(n, v, typeOf<std::remove_extent_t<U>>(), int32_t(std::extent_v<U>), flags);
+      add(n, v, typeOf<std::remove_extent_t<U>>(), int32_t(std::extent_v<U>),
+          std::is_const_v<std::remove_extent_t<T>> ? READ_ONLY : flags);
     } else if constexpr (std::is_same_v<U, std::string>) {
       add(n, v.data(), FT_STRING, int32_t(v.size()), READ_ONLY);
     } else if constexpr (std::is_same_v<U, const char*>) {
