@@ -1,0 +1,114 @@
+// The WebAssembly exports of the debug handle: the field table, and the operations only the handle calls.
+#include <cstring>
+#include <vector>
+
+#include "../render/raycast.h"
+#include "bridge.h"
+#include "handle.h"
+
+namespace {
+
+using namespace dm;
+
+// A field as the shell reads it: name, place, type, length, flags and the value names of an enumeration.
+struct FieldOut {
+  const char* name;
+  int32_t nameLen;
+  const void* ptr;
+  int32_t type, len, flags;
+  const int32_t* names;  // pairs of text pointer and length
+  int32_t nameCount;
+};
+static_assert(sizeof(FieldOut) == 32, "the shell reads these at fixed offsets");
+
+// The field table, listed again only when the layout signature changes.
+uint64_t tableSig = 0;
+int32_t tableGen = 0;
+std::vector<Field> table;
+std::vector<FieldOut> tableOut;
+std::vector<std::vector<int32_t>> nameLists;
+double pairOut[2];
+std::vector<uint32_t> baked;
+
+const int32_t* packNames(Names n) {
+  std::vector<int32_t> pairs;
+  for (int i = 0; i < n.count; i++) {
+    pairs.push_back(int32_t(reinterpret_cast<uintptr_t>(n.names[i])));
+    pairs.push_back(int32_t(std::strlen(n.names[i])));
+  }
+  nameLists.push_back(std::move(pairs));
+  return nameLists.back().data();
+}
+
+std::vector<int16_t>* distanceField(Game& g, int f) {
+  switch (f) {
+    case 0: return &g.W.HID;
+    case 1: return &g.W.TRUE;
+    case 2: return &g.W.REACH;
+    case 3:
+    case 4:
+    case 5: return &g.ents[f - 3].field;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// The generation of the field table: it moves on, and the table is listed again, whenever the layout changed.
+EXPORT(fieldsGen) int exFieldsGen() {
+  Game& g = bridgeGame();
+  const uint64_t sig = layoutSignature(g);
+  if (sig != tableSig || tableOut.empty()) {
+    tableSig = sig;
+    tableGen++;
+    table = debugFields(g);
+    nameLists.clear();
+    tableOut.clear();
+    for (const Field& f : table)
+      tableOut.push_back({f.name.data(), int32_t(f.name.size()), f.ptr, f.type, f.len, f.flags,
+                          f.names.names ? packNames(f.names) : nullptr, f.names.count});
+  }
+  return tableGen;
+}
+EXPORT(fieldTable) const FieldOut* exFieldTable() { return tableOut.data(); }
+EXPORT(fieldCount) int exFieldCount() { return int(tableOut.size()); }
+
+EXPORT(buildLight) void exBuildLight(double fog) { buildLight(bridgeGame().R, fog); }
+EXPORT(buildRows) void exBuildRows() { buildRows(bridgeGame().R); }
+EXPORT(unFish) const double* exUnFish(double x, double y) {
+  unFish(bridgeGame().R, x, y, pairOut[0], pairOut[1]);
+  return pairOut;
+}
+EXPORT(bake) const uint32_t* exBake(const uint8_t* rgba, int n, int glow) {
+  baked = bake(rgba, n > 0 ? n : 0, glow);
+  return baked.data();
+}
+EXPORT(rnd) double exRnd() { return rnd(bridgeGame().texRnd); }
+EXPORT(srnd) double exSrnd() { return srnd(bridgeGame().dice); }
+
+EXPORT(loadMap) int exLoadMap(const char* name, int len) { return loadMap(bridgeGame(), bridgeText(name, len).c_str()); }
+EXPORT(applyDifficulty) int exApplyDifficulty(const char* name, int len) {
+  return applyDifficulty(bridgeGame(), bridgeText(name, len).c_str());
+}
+EXPORT(reset) void exReset() { reset(bridgeGame()); }
+EXPORT(solid) int exSolid(double x, double y) { return solid(bridgeGame().W, x, y); }
+EXPORT(canStand) int exCanStand(double x, double y) { return canStand(bridgeGame().W, x, y); }
+EXPORT(los) int exLos(double x0, double y0, double x1, double y1, int thru) {
+  return los(bridgeGame().W, x0, y0, x1, y1, thru != 0);
+}
+EXPORT(fatLos) int exFatLos(double x0, double y0, double x1, double y1) {
+  return fatLos(bridgeGame().W, x0, y0, x1, y1);
+}
+EXPORT(inRoom) int exInRoom() {
+  const Game& g = bridgeGame();
+  return inRoom(g.W, g.P.x, g.P.y);
+}
+// Fills one of the distance fields (0-2 the spare fields, 3-5 the entities') and returns it; none for a bad cell.
+EXPORT(bfs) const int16_t* exBfs(int f, int start, int hiddenOnly, int allow, int block) {
+  Game& g = bridgeGame();
+  std::vector<int16_t>* field = distanceField(g, f);
+  const int n = int(g.W.grid.size());
+  if (!field || int(field->size()) != n || start < 0 || start >= n) return nullptr;
+  bfs(g.W, *field, start, hiddenOnly != 0, allow, block);
+  return field->data();
+}
