@@ -7,7 +7,7 @@
 //   v(name, array)                    a vector or fixed array of numbers, handed out as a live view
 //   v.rec(name, record)               a nested record
 //   v.list(name, records)             a vector or fixed array of records, an empty one included
-//   v.maybe(name, present, record)    a record or none
+//   v.maybe(name, optional record)    a record or none
 //   v.keyed(name, records, keys, keep) records under names, those that keep() accepts
 // A record that lists nothing of its own may splice another's list in place with fields(v, other).
 #pragma once

@@ -45,12 +45,6 @@ void syncMe(Game& g) {
   me.light = g.run.lightOn;
 }
 
-int stateByName(const char* name) {
-  for (int s = 0; s < S_COUNT; s++)
-    if (std::strcmp(STATE_NAMES[s], name) == 0) return s;
-  return -1;
-}
-
 bool loadMap(Game& g, const char* name) {
   if (!loadMap(g.W, name)) return false;
   const size_t n = g.W.grid.size();

@@ -113,7 +113,7 @@ void fields(V& v, Game& g) {
   fields(v, g.R);
 }
 
-// Players.
+// Players. Every entity's choice of a target goes through targetable.
 bool targetable(const Game& g, const PlayerRec* p);
 void syncMe(Game& g);
 
@@ -126,6 +126,5 @@ void step(Game& g, double dt);
 double frameBegin(Game& g, double now, bool hold);
 bool frameEnd(Game& g, double ms, bool visible);
 void boot(Game& g, double winW, double winH);
-int stateByName(const char* name);
 
 }  // namespace dm

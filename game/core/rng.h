@@ -19,6 +19,7 @@ struct Urand {
 
 double rnd(Rnd& r);
 double srnd(Srnd& r);
+// Seeds the shared dice from the seed a party run starts with.
 void setPartySeed(Srnd& r, double seed);
 double urand(Urand& r);
 void seedUnseeded(Urand& r, uint64_t s);

@@ -59,7 +59,7 @@ inline constexpr const char* ITEM_KEYS[IT_COUNT] = {"phone", "coil", "drink", "e
 inline constexpr const char* ITEM_NAMES[IT_COUNT] = {"PHONE", "COIL", "DRINK", "EISBONBONS", "DOG", "SECRET PHONE"};
 inline constexpr double ITEM_H[IT_COUNT] = {0.3, 0.36, 0.42, 0.32, 0.4, 0.3};
 
-// Returns the item type for a key, or -1 for an unknown one.
+// Returns the item type for a key, or -1 for an unknown one; messages and stored profiles name items by key.
 int itemType(const char* key);
 
 }  // namespace dm

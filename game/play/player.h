@@ -47,6 +47,7 @@ void fields(V& v, PlayerRec& p) {
   v("local", p.local, READ_ONLY), v("grace", p.grace), v("hard", p.hard), v("walk", p.walk);
 }
 
+// The player with a connection id, or none: party messages name players by id.
 PlayerRec* byId(std::vector<PlayerRec>& players, const std::string& id);
 
 }  // namespace dm
