@@ -1,20 +1,13 @@
 // The debug handle in the real page: records stay true after their lists grow, lists read as lists even empty,
 // distance fields go back into bfs as handed out, and bad writes are refused with a reason.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './page.mjs';
+import { useBrowser, withPage } from './page.mjs';
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
+const shared = useBrowser();
 
-test('a record held from before its list grew still reads and writes the live game', async () => {
-  const { page, errors } = await open(browser);
-  try {
+test('a record held from before its list grew still reads and writes the live game', () =>
+  withPage(shared.browser, async (page, errors) => {
     const r = await page.evaluate(() => {
       __G.HOLD.on = true;
       const rust = __G.rusts[0];
@@ -36,14 +29,10 @@ test('a record held from before its list grew still reads and writes the live ga
       same: 7.25,
     });
     assert.deepEqual(errors, []);
-  } finally {
-    await page.close();
-  }
-});
+  }));
 
-test('on the end map the empty lists read as empty lists and the absent records as none', async () => {
-  const { page } = await open(browser);
-  try {
+test('on the end map the empty lists read as empty lists and the absent records as none', () =>
+  withPage(shared.browser, async (page) => {
     const r = await page.evaluate(() => {
       __G.HOLD.on = true;
       const loaded = __G.loadMap('end');
@@ -58,14 +47,10 @@ test('on the end map the empty lists read as empty lists and the absent records 
       loaded: true, map: 'end', doors: [], rustSpots: [], classSpots: [], items: [], rusts: [], placed: [],
       smiler: null, ending: null, dog: { x: 68.5, y: 2.5 }, has: true,
     });
-  } finally {
-    await page.close();
-  }
-});
+  }));
 
-test('bfs fills the distance field it is handed, and names still work', async () => {
-  const { page } = await open(browser);
-  try {
+test('bfs fills the distance field it is handed, and names still work', () =>
+  withPage(shared.browser, async (page) => {
     const r = await page.evaluate(() => {
       __G.HOLD.on = true;
       const start = 15 * __G.MW + 3;
@@ -85,14 +70,10 @@ test('bfs fills the distance field it is handed, and names still work', async ()
       };
     });
     assert.deepEqual(r, { same: true, start: 0, next: 1, ent: true, refused: 'RangeError' });
-  } finally {
-    await page.close();
-  }
-});
+  }));
 
-test('writes the engine cannot take are refused and change nothing', async () => {
-  const { page } = await open(browser);
-  try {
+test('writes the engine cannot take are refused and change nothing', () =>
+  withPage(shared.browser, async (page) => {
     const r = await page.evaluate(() => {
       __G.HOLD.on = true;
       const tryWrite = (fn) => {
@@ -115,7 +96,4 @@ test('writes the engine cannot take are refused and change nothing', async () =>
       state: 'RangeError', stateNow: 'title', rw: 'TypeError', rwNow: 480, unknown: 'TypeError', playerState: 'ok',
       s: 'dead', perf: true,
     });
-  } finally {
-    await page.close();
-  }
-});
+  }));

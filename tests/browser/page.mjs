@@ -1,4 +1,5 @@
 // Opens the real game document from a file in headless Chromium and waits for its boot to end either way.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { join, dirname } from 'node:path';
@@ -22,6 +23,28 @@ export async function open(browser, { file = DOC, width = 1280, height = 720 } =
   await page.goto(pathToFileURL(file).href);
   await page.waitForFunction(() => window.__G && (window.__G.ready || window.__G.bootError), null, { timeout: 20000 });
   return { page, errors };
+}
+
+// One browser for the tests of a file: launched before the first, closed after the last.
+export function useBrowser() {
+  const shared = { browser: null };
+  before(async () => {
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+  });
+  return shared;
+}
+
+// Opens the document, runs fn(page, errors) and closes the page whatever happens.
+export async function withPage(browser, fn, options) {
+  const { page, errors } = await open(browser, options);
+  try {
+    return await fn(page, errors);
+  } finally {
+    await page.close();
+  }
 }
 
 // Writes a copy of the document with one inline payload's bytes replaced, and returns its path.

@@ -220,6 +220,12 @@ TEST_F(Scene, NameTagsOnlyForVisibleOtherPlayers) {
   ASSERT_EQ(g.R.TAGS.size(), 1u);
   EXPECT_EQ(g.R.TAGS[0].player, 1);
   EXPECT_NEAR(g.R.TAGS[0].d, 5, 1e-9);
+  // Placed on the finished frame: straight ahead stays on the middle column, and the lens lifts the head.
+  double x, y;
+  unFish(g.R, mid(), hz() + 0.5 * g.R.RH / 5 - 0.9 * g.R.RH / 5 - 3, x, y);
+  EXPECT_DOUBLE_EQ(g.R.TAGS[0].x, mid());
+  EXPECT_NEAR(g.R.TAGS[0].y, y, 1e-9);
+  EXPECT_LT(g.R.TAGS[0].y, hz() + 0.5 * g.R.RH / 5 - 0.9 * g.R.RH / 5 - 3);
   g.PLAYERS[1].x = 10.5, g.PLAYERS[1].y = 13.5;  // behind the hallway's wall
   look("normal", 10.5, 15.5, NORTH);
   EXPECT_TRUE(g.R.TAGS.empty());
