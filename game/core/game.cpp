@@ -57,13 +57,10 @@ bool loadMap(Game& g, const char* name) {
 }
 
 bool applyDifficulty(Game& g, const char* name) {
-  int d;
-  if (std::strcmp(name, "normal") == 0)
-    d = DIFF_NORMAL;
-  else if (std::strcmp(name, "hard") == 0)
-    d = DIFF_HARD;
-  else
-    return false;
+  int d = -1;
+  for (int k = 0; k < DIFF_COUNT; k++)
+    if (std::strcmp(name, DIFF_KEYS[k]) == 0) d = k;
+  if (d < 0) return false;
   g.diffName = d;
   Profile& D = g.D();
   loadMap(g, D.map);

@@ -21,7 +21,6 @@ namespace dm {
 enum State : int { S_BOOT, S_TITLE, S_READY, S_PLAY, S_PAUSE, S_SCARE, S_DEAD, S_WIN, S_CRASH, S_COUNT };
 inline constexpr const char* STATE_NAMES[S_COUNT] = {"boot", "title", "ready", "play", "pause",
                                                      "scare", "dead", "win", "crash"};
-inline constexpr const char* DIFF_KEYS[2] = {"normal", "hard"};
 
 // Sound lengths in seconds: these starting values until the recordings decode; game timers read them.
 struct Durations {
@@ -100,7 +99,7 @@ struct Game {
 template <class V>
 void fields(V& v, Game& g) {
   v("state", g.state, Names{STATE_NAMES, S_COUNT});
-  v("diffName", g.diffName, Names{DIFF_KEYS, 2}, READ_ONLY);
+  v("diffName", g.diffName, Names{DIFF_KEYS, DIFF_COUNT}, READ_ONLY);
   v.rec("D", g.D()), v.rec("DIFFS", g.DIFFS);
   v("seed", g.texRnd.seed), v("rseed", g.dice.rseed);
   v.rec("P", g.P), v.rec("ME", g.ME()), v.list("PLAYERS", g.PLAYERS), v.list("ents", g.ents);

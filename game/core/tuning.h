@@ -41,14 +41,15 @@ struct Profile {
   double fovCos;
 };
 
-enum Diff : int { DIFF_NORMAL = 0, DIFF_HARD = 1 };
+enum Diff : int { DIFF_NORMAL = 0, DIFF_HARD = 1, DIFF_COUNT };
+inline constexpr const char* DIFF_KEYS[DIFF_COUNT] = {"normal", "hard"};
 
 // The two profiles, indexed by Diff; mutable only through applyDifficulty's fovCos.
 struct Diffs {
-  Profile normal{"normal", "NORMAL", "normal", 6, 1, 0.3, 11, 2.3, 70, 0, 1.25, 1.5, 3.0, 9, 9.5, 4.5, 2.2,
-                 0.30, 0.15, 0.20, 2, 1, 0};
-  Profile hard{"hard", "HARD", "hard", 12, 1.25, 1.5, 15, 3.5, 100, 5.5, 1.5, 1.75, 1.6, 8, 5.3, 6, 3.0,
-               0.15, 0.05, 0.50, 1, 2, 0};
+  Profile normal{DIFF_KEYS[DIFF_NORMAL], "NORMAL", "normal", 6, 1, 0.3, 11, 2.3, 70, 0, 1.25, 1.5, 3.0, 9, 9.5,
+                 4.5, 2.2, 0.30, 0.15, 0.20, 2, 1, 0};
+  Profile hard{DIFF_KEYS[DIFF_HARD], "HARD", "hard", 12, 1.25, 1.5, 15, 3.5, 100, 5.5, 1.5, 1.75, 1.6, 8, 5.3,
+               6, 3.0, 0.15, 0.05, 0.50, 1, 2, 0};
   Profile& operator[](int i) { return i == DIFF_HARD ? hard : normal; }
   const Profile& operator[](int i) const { return i == DIFF_HARD ? hard : normal; }
 };
