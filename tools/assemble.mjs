@@ -52,3 +52,14 @@ if (at < 0 || at + marker.length > MARKER_LIMIT) throw new Error('version marker
 mkdirSync(dirname(OUT), { recursive: true });
 writeFileSync(OUT, html);
 console.log(`${OUT}: ${html.length} bytes, ${version}`);
+
+// The companion files the page links, written beside it: a page opened from this folder finds them, and a server
+// that hosts the game serves them with it.
+const MANIFEST = {
+  name: 'Drevmoor', short_name: 'Drevmoor', start_url: 'game.html', display: 'fullscreen', orientation: 'landscape',
+  background_color: '#000000', theme_color: '#000000',
+  icons: [{ src: 'favicon.png', sizes: '64x64', type: 'image/png' }, { src: 'apple-touch-icon.png', sizes: '96x96', type: 'image/png' }],
+};
+writeFileSync(join(dirname(OUT), 'manifest.webmanifest'), JSON.stringify(MANIFEST, null, 2) + '\n');
+writeFileSync(join(dirname(OUT), 'favicon.png'), readFileSync(join(ASSETS, 'ico_rust.png')));
+writeFileSync(join(dirname(OUT), 'apple-touch-icon.png'), readFileSync(join(ASSETS, 'avatar.png')));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "../play/update.h"
 #include "../play/view.h"
 #include "../render/textures.h"
 
@@ -20,6 +21,7 @@ constexpr double MISS_FPS = 55;
 constexpr int SLOW_WINDOWS = 4;       // slow windows in a row before AUTO steps down
 constexpr double REF_MAX = 165, FPS_CEIL = 250;
 constexpr double STALKER_EXTRA_BLIND = 3;
+constexpr double START_MSG_S = 4, HINT_AFTER = 4.5, HINT_S = 3, HINT_FROM = 3, HINT_UNTIL = 9;
 }  // namespace
 
 Game::Game() {
@@ -119,12 +121,82 @@ void showMenu(Game& g) {
   g.run.ending.reset();
   applyDifficulty(g, g.D().key);
   reset(g);
+  g.port->hudOn(false, false);
+  g.port->menu("home", "", "");
+}
+
+void hideMenu(Game& g) { g.port->menu("", "", ""); }
+
+void startSingle(Game& g, const char* name, bool hardOpen) {
+  if (!hardOpen || !applyDifficulty(g, name)) applyDifficulty(g, "normal");
+  reset(g);
+  g.state = S_READY;
+  g.inRun = true;
+  hideMenu(g);
+  g.port->wantLock();
+}
+
+void startPlay(Game& g) {
+  if (g.state == S_READY) {
+    g.state = S_PLAY;
+    g.P.a = 0;
+    g.P.pitch = 0;
+    hideMenu(g);
+    g.port->hudOn(true, false);
+    say(g, "COLLECT ALL " + std::to_string(g.D().rust) + " RUST", START_MSG_S);
+    g.run.hintT = HINT_AFTER;
+  } else if (g.state == S_PAUSE) {
+    g.state = S_PLAY;
+    hideMenu(g);
+    g.port->hudOn(true, false);
+  } else if (g.state == S_PLAY && g.uiPause) {
+    g.uiPause = false;
+    hideMenu(g);
+    g.port->hudOn(true, false);
+  }
+}
+
+std::string runSub(const Game& g) {
+  return std::string(g.D().name) + " · rust " + std::to_string(g.run.got) + " / " + std::to_string(g.D().rust);
+}
+
+void pause(Game& g) {
+  if (g.state != S_PLAY) return;
+  if (g.netRun) {
+    openRunMenu(g, "");
+    return;
+  }
+  g.state = S_PAUSE;
+  g.port->hudOn(true, true);
+  g.port->menu("run", "PAUSED", g.run.ending ? "the long hallway" : runSub(g));
+}
+
+void openRunMenu(Game& g, const char* title) {
+  if (g.state != S_PLAY) return;
+  g.uiPause = true;
+  g.ctl.keys.clear();
+  g.ctl.stick.run = false;
+  g.port->hudOn(true, true);
+  g.port->menu("run", *title ? title : "MENU", runSub(g) + " · the game keeps going");
+}
+
+void quitToMenu(Game& g) { showMenu(g); }
+
+// The flashlight hint, once, a while after play began, for a player who has not found the light yet.
+static void flashlightHint(Game& g, double dt) {
+  Run& run = g.run;
+  if (run.hintT <= 0) return;
+  run.hintT -= dt;
+  if (run.hintT <= 0 && !run.usedLight && run.timePlayed > HINT_FROM && run.timePlayed < HINT_UNTIL)
+    say(g, g.ctl.touchMode ? "TAP LIGHT FOR THE FLASHLIGHT" : "PRESS {light} FOR THE FLASHLIGHT", HINT_S);
 }
 
 void step(Game& g, double dt) {
   switch (g.state) {
     case S_PLAY:
-      drawFrame(g);
+      update(g, dt);
+      flashlightHint(g, dt);
+      if (g.state == S_PLAY) drawFrame(g);
       break;
     case S_TITLE:
     case S_READY:

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "../platform/port.h"
+#include "../play/controls.h"
 #include "../play/entity.h"
+#include "../play/hud.h"
 #include "../play/player.h"
 #include "../play/run.h"
 #include "../render/renderer.h"
@@ -81,6 +83,8 @@ struct Game {
   int specId = -1;       // the player watched while spectating, -1 for none
   bool netRun = false;   // a party run is going on
   Run run;               // everything a run reset starts afresh
+  Controls ctl;          // bindings, held keys and the touch stick
+  HudMemo hud;           // what the HUD shows now
 
   Durations DUR;
   FrameClock fc;
@@ -106,6 +110,7 @@ void fields(V& v, Game& g) {
   v("inRun", g.inRun), v("uiPause", g.uiPause), v("clock", g.clock), v("scareT", g.scareT), v("msgT", g.msgT);
   v("lastKiller", g.lastKiller), v("specId", g.specId);
   fields(v, g.run);
+  fields(v, g.ctl);
   v.rec("DUR", g.DUR);
   fields(v, g.W);
   fields(v, lightTables());
@@ -121,6 +126,15 @@ bool loadMap(Game& g, const char* name);
 bool applyDifficulty(Game& g, const char* name);
 void reset(Game& g);
 void showMenu(Game& g);
+void hideMenu(Game& g);
+// A single-player run of the named difficulty; hard only when hardOpen, else normal.
+void startSingle(Game& g, const char* name, bool hardOpen);
+void startPlay(Game& g);
+void pause(Game& g);
+void openRunMenu(Game& g, const char* title);
+void quitToMenu(Game& g);
+// The run menu's subtitle: the profile, the rust found and needed.
+std::string runSub(const Game& g);
 void step(Game& g, double dt);
 double frameBegin(Game& g, double now, bool hold);
 bool frameEnd(Game& g, double ms, bool visible);

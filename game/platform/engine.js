@@ -4,7 +4,10 @@ const enc = new TextEncoder();
 const dec = new TextDecoder();
 
 // The port's methods and their arguments; 'text' arrives as a pointer and a byte length.
-const PORT = { log: ['text'] };
+const PORT = {
+  log: ['text'], say: ['text'], hud: ['text', 'num', 'text'], hudOn: ['bool', 'bool'], menu: ['text', 'text', 'text'],
+  wantLock: [], sfx: ['text', 'num', 'num'],
+};
 
 let E = null;
 let memory = null;
@@ -149,7 +152,36 @@ export const engine = {
   // Distance field f: 0-2 the spare fields HID, TRUE and REACH, 3-5 the entities'. Null for a cell off the map.
   bfs: (f, start, hiddenOnly, allow, block) => E.bfs(f, start, hiddenOnly ? 1 : 0, allow, block),
   fieldTable,
+  // Input.
+  key: (code, down) => withText(code, (p, n) => E.key(p, n, down ? 1 : 0)),
+  releaseKeys: () => E.releaseKeys(),
+  press: (code) => withText(code, (p, n) => E.press(p, n)),
+  toggleLight: () => E.toggleLight(),
+  look: (dx, dy, sens) => E.look(dx, dy, sens),
+  touchLook: (dx, dy, sens, winW) => E.touchLook(dx, dy, sens, winW),
+  stick: (mx, my, run) => E.stick(mx, my, run ? 1 : 0),
+  setBind: (action, code) => withText(action, (a, an) => withText(code, (c, cn) => E.setBind(a, an, c, cn) === 1)),
+  setTouchMode: (on) => E.setTouchMode(on ? 1 : 0),
+  refit: (w, h) => readFrame(E.refit(w, h)),
+  // The run flow.
+  startSingle: (name, hardOpen) => withText(name, (p, n) => E.startSingle(p, n, hardOpen ? 1 : 0)),
+  startPlay: () => E.startPlay(),
+  pause: () => E.pause(),
+  openRunMenu: (title) => withText(title, (p, n) => E.openRunMenu(p, n)),
+  quitToMenu: () => E.quitToMenu(),
+  state: () => stateNames()[E.state()],
+  partyMenu: () => E.partyMenu() === 1,
+  netRun: () => E.netRun() === 1,
+  alive: () => E.alive() === 1,
+  stamOut: () => E.stamOut() === 1,
 };
+
+// The game states' names, as the engine lists them with its fields.
+let STATES = null;
+function stateNames() {
+  if (!STATES) STATES = fieldTable().fields.find((f) => f.name === 'state').names;
+  return STATES;
+}
 
 // Instantiates the engine; `port` holds the shell's implementation of every method the engine may ask for.
 export async function startEngine(bytes, port) {
@@ -159,7 +191,11 @@ export async function startEngine(bytes, port) {
     if (typeof impl !== 'function') throw new Error('the shell does not answer the engine\'s ' + name);
     imports.dm[name] = (...raw) => {
       const vals = [];
-      for (let i = 0, k = 0; i < args.length; i++) vals.push(args[i] === 'text' ? text(raw[k++] >>> 0, raw[k++]) : raw[k++]);
+      for (let i = 0, k = 0; i < args.length; i++) {
+        if (args[i] === 'text') vals.push(text(raw[k++] >>> 0, raw[k++]));
+        else if (args[i] === 'bool') vals.push(raw[k++] !== 0);
+        else vals.push(raw[k++]);
+      }
       return impl(...vals);
     };
   }

@@ -73,6 +73,13 @@ struct Walk {
   void list(const char* n, std::vector<R>& v) {
     listOf(n, v.data(), v.size());
   }
+  void list(const char* n, std::vector<std::string>& v) {
+    add(n, v.data(), FT_LIST, int32_t(v.size()), READ_ONLY);
+    for (size_t i = 0; i < v.size(); i++) {
+      Walk w = Table ? sub(n) : *this;
+      w(Table ? std::to_string(i).c_str() : "", v[i]);
+    }
+  }
   template <class R, size_t N>
   void list(const char* n, R (&a)[N]) {
     listOf(n, a, N);

@@ -1,12 +1,18 @@
-// The browser entry: boot, the display's frame loop, and the debug handle.
+// The browser entry: the download gate, boot, the display's frame loop, and the debug handle.
 import { engine, fromBase64, startEngine } from './engine.js';
 import { SCARES, assetURL, loadPictures } from './assets.js';
 import { makeHandle } from './handle.js';
 import { FLAGS } from '../core/flags.js';
+import { LOCK, SCHEME, TI, initInput, togglePerf, wantLock } from '../core/input.js';
 import { LOG, addLog, logPort } from '../core/log.js';
+import { SET, keyName, saveSettings } from '../core/settings.js';
 import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { initView, present } from '../render/view.js';
+import { sfxPort } from '../audio/sfx.js';
+import { hudPort, initHud } from '../ui/hud.js';
+import { MENU, SPSET, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
+import { gatePasses, refreshInstall, showGate, wireInstall } from '../ui/gate.js';
 
 /* global VERSION -- declared by the document's first script, where the launcher reads it */
 
@@ -23,11 +29,24 @@ const HOLD = { on: false };
 let looping = false;
 
 const own = {
-  ready: false, bootError: undefined, LOG, HOLD, VERSION, APP, SCARES, esc, clamp, needLogin, setGuestOk, assetURL, frameWork, bootMs: null,
+  ready: false, bootError: undefined, LOG, HOLD, VERSION, APP, SCARES, SET, SPSET, MENU, TI, LOCK, SCHEME, esc, clamp,
+  needLogin, setGuestOk, assetURL, frameWork, bootMs: null, keyName, saveSettings, goScreen, msgScreen, setNote,
+  quitGame, wantLock,
+  // The pointer's mode: locked to the view, the fallback without a lock, or neither yet.
+  get lockMode() {
+    return document.pointerLockElement ? 'locked' : FLAGS.noLock ? 'fallback' : 'none';
+  },
 };
 // The page's own switches, live under their names.
 for (const key of Object.keys(FLAGS))
-  Object.defineProperty(own, key, { enumerable: true, get: () => FLAGS[key], set: (v) => { FLAGS[key] = !!v; } });
+  Object.defineProperty(own, key, {
+    enumerable: true,
+    get: () => FLAGS[key],
+    set: (v) => {
+      if (key === 'perfOn' && !!v !== FLAGS.perfOn) togglePerf();
+      else FLAGS[key] = !!v;
+    },
+  });
 const G = makeHandle(own);
 globalThis.__G = G;
 
@@ -62,8 +81,15 @@ function startLoop() {
 
 async function boot() {
   $('ver').textContent = VERSION;
-  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort });
+  $('acctPic').src = assetURL('avatar');
+  initHud(assetURL('ico_rust'));
+  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, wantLock });
   initView();
+  for (const [action, code] of Object.entries(SET.binds)) engine.setBind(action, code);
+  FLAGS.perfOn = SET.fps;
+  initInput();
+  initScreens();
+  refreshInstall();
   engine.boot(window.innerWidth, window.innerHeight);
   await loadPictures();
   engine.showMenu();
@@ -71,7 +97,12 @@ async function boot() {
   startLoop();
 }
 
-boot().catch((err) => {
-  G.bootError = String((err && err.stack) || err);
-  addLog('boot:' + String((err && err.message) || err));
-});
+wireInstall();
+if (gatePasses()) {
+  boot().catch((err) => {
+    G.bootError = String((err && err.stack) || err);
+    addLog('boot:' + String((err && err.message) || err));
+  });
+} else {
+  showGate();
+}

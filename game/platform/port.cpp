@@ -6,6 +6,12 @@ namespace dm {
 namespace {
 struct NullPort final : ShellPort {
   void log(std::string_view) override {}
+  void say(std::string_view) override {}
+  void hud(std::string_view, double, std::string_view) override {}
+  void hudOn(bool, bool) override {}
+  void menu(std::string_view, std::string_view, std::string_view) override {}
+  void wantLock() override {}
+  void sfx(std::string_view, double, double) override {}
 };
 }  // namespace
 

@@ -1,13 +1,22 @@
 // The WebAssembly side of the seam: the engine's exports to the shell, and the shell port answered by the page's
 // imports. Export names are the engine's own names; texts cross as a pointer and a byte length.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "../play/controls.h"
 #include "../play/view.h"
 #include "bridge.h"
 
 IMPORT(log) void portLog(const char* text, int len);
+IMPORT(say) void portSay(const char* text, int len);
+IMPORT(hud) void portHud(const char* piece, int pieceLen, double value, const char* text, int len);
+IMPORT(hudOn) void portHudOn(int on, int paused);
+IMPORT(menu) void portMenu(const char* screen, int screenLen, const char* title, int titleLen, const char* sub,
+                           int subLen);
+IMPORT(wantLock) void portWantLock();
+IMPORT(sfx) void portSfx(const char* name, int len, double vol, double pan);
 
 namespace {
 
@@ -15,6 +24,16 @@ using namespace dm;
 
 struct PagePort final : ShellPort {
   void log(std::string_view e) override { portLog(e.data(), int(e.size())); }
+  void say(std::string_view t) override { portSay(t.data(), int(t.size())); }
+  void hud(std::string_view p, double v, std::string_view t) override {
+    portHud(p.data(), int(p.size()), v, t.data(), int(t.size()));
+  }
+  void hudOn(bool on, bool paused) override { portHudOn(on, paused); }
+  void menu(std::string_view s, std::string_view t, std::string_view sub) override {
+    portMenu(s.data(), int(s.size()), t.data(), int(t.size()), sub.data(), int(sub.size()));
+  }
+  void wantLock() override { portWantLock(); }
+  void sfx(std::string_view n, double v, double p) override { portSfx(n.data(), int(n.size()), v, p); }
 };
 
 // What the shell reads after a step or a render, without calling back: the finished frame and its name tags.
@@ -37,6 +56,8 @@ struct SpriteOut {
   const char* name;
   int32_t nameLen, glow, picture;
 };
+
+constexpr double REFIT_TOLERANCE = 0.03;  // window and render shapes this close are the same
 
 PagePort port;
 Game* game = nullptr;
@@ -105,4 +126,50 @@ EXPORT(loadSprite) int exLoadSprite(const char* name, int nameLen, const uint8_t
   if (id < 0 || w <= 0 || h <= 0) return 0;
   game->R.SPR[id] = {w, h, bake(rgba, w * h, glow)};
   return 1;
+}
+
+// Input from the page: keys held and released, presses, looking, the touch stick, the bindings and the scheme.
+EXPORT(key) void exKey(const char* code, int len, int down) { setHeld(game->ctl, bridgeText(code, len), down != 0); }
+EXPORT(releaseKeys) void exReleaseKeys() { game->ctl.keys.clear(); }
+EXPORT(press) void exPress(const char* code, int len) { press(*game, bridgeText(code, len)); }
+EXPORT(toggleLight) void exToggleLight() { toggleLight(*game); }
+EXPORT(look) void exLook(double dx, double dy, double sens) { mouseLook(*game, dx, dy, sens); }
+EXPORT(touchLook) void exTouchLook(double dx, double dy, double sens, double winW) {
+  touchLook(*game, dx, dy, sens, winW);
+}
+EXPORT(stick) void exStick(double mx, double my, int run) { game->ctl.stick = Stick{mx, my, run != 0}; }
+EXPORT(setBind) int exSetBind(const char* action, int actionLen, const char* code, int codeLen) {
+  const int a = actionByName(bridgeText(action, actionLen));
+  if (a < 0) return 0;
+  game->ctl.binds[a] = bridgeText(code, codeLen);
+  return 1;
+}
+EXPORT(setTouchMode) void exSetTouchMode(int on) { game->ctl.touchMode = on != 0; }
+
+// The run flow, as the screens and the input drive it.
+EXPORT(startSingle) void exStartSingle(const char* name, int len, int hardOpen) {
+  startSingle(*game, bridgeText(name, len).c_str(), hardOpen != 0);
+}
+EXPORT(startPlay) void exStartPlay() { startPlay(*game); }
+EXPORT(pause) void exPause() { pause(*game); }
+EXPORT(openRunMenu) void exOpenRunMenu(const char* title, int len) {
+  openRunMenu(*game, bridgeText(title, len).c_str());
+}
+EXPORT(quitToMenu) void exQuitToMenu() { quitToMenu(*game); }
+// What the page's input rules ask of the game: 0 boot, title and the rest by the state's order; and the flags.
+EXPORT(state) int exState() { return game->state; }
+EXPORT(partyMenu) int exPartyMenu() { return game->uiPause; }
+EXPORT(alive) int exAlive() { return game->ME().s == PS_ALIVE; }
+EXPORT(stamOut) int exStamOut() { return game->P.out; }
+EXPORT(netRun) int exNetRun() { return game->netRun; }
+// The window changed size: a new render shape when the window's differs from it, the frozen picture redrawn.
+EXPORT(refit) const FrameOut* exRefit(double w, double h) {
+  Renderer& R = game->R;
+  R.winW = w;
+  R.winH = h;
+  if (R.RH == 0 || std::fabs(viewAspect(R) - double(R.RW) / R.RH) <= REFIT_TOLERANCE) return frameOut(false);
+  setRes(R, R.resIdx);
+  const bool still = game->state != S_PLAY && game->state != S_TITLE && game->state != S_READY;
+  if (still) drawFrame(*game);
+  return frameOut(still);
 }

@@ -44,6 +44,8 @@ struct Run {
   std::optional<Ending> ending;
   int interactT = -1;
   double ringT = 1.5;  // the nearest rust's next crackle
+  double beatT = 0;    // the next heartbeat while chased
+  double hintT = 0;    // the flashlight hint's wait after play begins
 };
 
 template <class V>
@@ -55,7 +57,7 @@ void fields(V& v, Run& r) {
   v("boostT", r.boostT), v("spoilT", r.spoilT), v("spoilK", r.spoilK), v("xrayT", r.xrayT);
   v("graceT", r.graceT), v("invFullT", r.invFullT), v("prankT", r.prankT), v("scareSaved", r.scareSaved);
   v("smT", r.smT), v.maybe("smiler", r.smiler), v.maybe("ending", r.ending);
-  v("interactT", r.interactT), v("ringT", r.ringT);
+  v("interactT", r.interactT), v("ringT", r.ringT), v("beatT", r.beatT);
 }
 
 }  // namespace dm

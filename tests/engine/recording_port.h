@@ -6,6 +6,27 @@
 #include "platform/port.h"
 
 struct RecordingPort : dm::ShellPort {
-  std::vector<std::string> logs;
+  struct Hud {
+    std::string piece;
+    double value;
+    std::string text;
+  };
+  struct Sfx {
+    std::string name;
+    double vol, pan;
+  };
+  std::vector<std::string> logs, says, menus;
+  std::vector<Hud> huds;
+  std::vector<Sfx> sfxs;
+  std::vector<std::pair<bool, bool>> hudOns;
+  int lockAsks = 0;
   void log(std::string_view e) override { logs.emplace_back(e); }
+  void say(std::string_view t) override { says.emplace_back(t); }
+  void hud(std::string_view p, double v, std::string_view t) override { huds.push_back({std::string(p), v, std::string(t)}); }
+  void hudOn(bool on, bool paused) override { hudOns.emplace_back(on, paused); }
+  void menu(std::string_view s, std::string_view title, std::string_view sub) override {
+    menus.push_back(std::string(s) + "|" + std::string(title) + "|" + std::string(sub));
+  }
+  void wantLock() override { lockAsks++; }
+  void sfx(std::string_view n, double v, double p) override { sfxs.push_back({std::string(n), v, p}); }
 };

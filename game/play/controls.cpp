@@ -1,0 +1,73 @@
+// Held keys and the actions they stand for.
+#include "controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../core/game.h"
+
+namespace dm {
+
+namespace {
+constexpr double LOOK_MAX = 160;                 // pixels: browsers report wild jumps now and then
+constexpr double LOOK_TURN = 0.0023, LOOK_TILT = 0.0016;
+constexpr double PITCH_MAX = 0.3;
+constexpr double TOUCH_TURN = 4.2, TOUCH_MIN_W = 320, TOUCH_TILT = 0.75;
+
+// Whether the player's own looking and acting count now.
+bool inControl(const Game& g) {
+  return g.state == S_PLAY && !g.uiPause && g.run.fx.mode != FX_GRAB && g.ME().s == PS_ALIVE;
+}
+}  // namespace
+
+int actionByName(const std::string& name) {
+  for (int a = 0; a < ACTION_COUNT; a++)
+    if (name == ACTION_NAMES[a]) return a;
+  return -1;
+}
+
+bool held(const Controls& c, const std::string& code) {
+  return std::find(c.keys.begin(), c.keys.end(), code) != c.keys.end();
+}
+
+void setHeld(Controls& c, const std::string& code, bool down) {
+  const auto at = std::find(c.keys.begin(), c.keys.end(), code);
+  if (down && at == c.keys.end()) c.keys.push_back(code);
+  if (!down && at != c.keys.end()) c.keys.erase(at);
+}
+
+bool isDown(const Controls& c, int action) {
+  if (held(c, c.binds[action])) return true;
+  if (action == A_FORWARD) return held(c, "ArrowUp");
+  if (action == A_BACK) return held(c, "ArrowDown");
+  if (action == A_RUN) return c.binds[A_RUN] == "ShiftLeft" && held(c, "ShiftRight");
+  return false;
+}
+
+void toggleLight(Game& g) {
+  if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
+  g.run.lightOn = !g.run.lightOn;
+  if (g.run.lightOn) g.run.usedLight = true;
+  g.port->sfx("switch", 1, 0);
+}
+
+void press(Game& g, const std::string& code) {
+  if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
+  for (int a = 0; a < ACTION_COUNT; a++)
+    if (g.ctl.binds[a] == code && a == A_LIGHT) toggleLight(g);
+}
+
+void mouseLook(Game& g, double dx, double dy, double sens) {
+  if (!inControl(g) || g.ctl.touchMode) return;
+  g.P.a += clamp(dx, -LOOK_MAX, LOOK_MAX) * LOOK_TURN * sens;
+  g.P.pitch = clamp(g.P.pitch - clamp(dy, -LOOK_MAX, LOOK_MAX) * LOOK_TILT * sens, -PITCH_MAX, PITCH_MAX);
+}
+
+void touchLook(Game& g, double dx, double dy, double sens, double winW) {
+  if (!inControl(g)) return;
+  const double s = TOUCH_TURN / std::fmax(TOUCH_MIN_W, winW) * sens;
+  g.P.a += dx * s;
+  g.P.pitch = clamp(g.P.pitch - dy * s * TOUCH_TILT, -PITCH_MAX, PITCH_MAX);
+}
+
+}  // namespace dm

@@ -1,0 +1,52 @@
+// The HUD on the page: the message line and the pieces the engine reports changed, and showing the in-game layers.
+import { keyName, SET } from '../core/settings.js';
+import { releaseTouch } from '../core/input.js';
+
+const $ = (id) => document.getElementById(id);
+
+// "{action}" in an engine text names the key bound to that action.
+export function withKeys(text) {
+  return text.replace(/\{(\w+)\}/g, (_, action) => keyName(SET.binds[action]));
+}
+
+// What each piece does with what the engine reports.
+const PIECES = {
+  stamFill: (v) => { $('stamFill').style.transform = `scaleX(${v})`; },
+  stam: (v, t) => {
+    $('stam').classList.toggle('out', v > 0);
+    $('bRun').classList.toggle('out', v > 0);
+    $('stamLab').textContent = t;
+  },
+  chase: (v) => { $('chase').style.opacity = String(v); },
+  msg: () => { $('msg').style.opacity = '0'; },
+  fxline: (v, t) => { $('fxline').textContent = t; },
+  bLight: (v) => { $('bLight').classList.toggle('off', !v); },
+  phoneTxt: (v, t) => { $('phoneTxt').textContent = t; },
+  rumble: () => { $('view').classList.remove('rumble'); },
+};
+
+export const hudPort = {
+  say(text) {
+    const m = $('msg');
+    m.style.transition = 'none';
+    m.textContent = withKeys(text);
+    m.style.opacity = '1';
+    void m.offsetWidth;  // let the fade-out start from full
+    m.style.transition = '';
+  },
+  hud(piece, value, text) {
+    const write = PIECES[piece];
+    if (write) write(value, text);
+  },
+  hudOn(on, paused) {
+    $('hud').hidden = !on;
+    $('inv').hidden = !on;
+    const playing = on && !paused;
+    document.body.classList.toggle('playing', playing);
+    if (!playing) releaseTouch();
+  },
+};
+
+export function initHud(rustIcon) {
+  $('phoneIcon').src = rustIcon;
+}
