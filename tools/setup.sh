@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 want=()
-for list in tools/packages.txt launcher/packages.txt; do
+for list in tools/packages.txt launcher/packages.txt server/packages.txt; do
   [ -f "$list" ] || continue
   while read -r pkg; do
     pkg="${pkg%%#*}"; pkg="${pkg// /}"
