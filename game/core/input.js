@@ -191,13 +191,15 @@ function keyDown(e) {
   press(e.code);
 }
 
+// Sound on or off; the sound engine applies the flag to its master volume.
+export function toggleMute() {
+  FLAGS.muted = !FLAGS.muted;
+}
+
 // A press: mute works in every state; the rest only in play, which the engine decides.
 function press(code) {
-  if (SET.binds.mute === code) {
-    FLAGS.muted = !FLAGS.muted;
-    return;
-  }
-  engine.press(code);
+  if (SET.binds.mute === code) toggleMute();
+  else engine.press(code);
 }
 
 export function togglePerf() {

@@ -174,6 +174,18 @@ export const engine = {
   netRun: () => E.netRun() === 1,
   alive: () => E.alive() === 1,
   stamOut: () => E.stamOut() === 1,
+  // The steps of play, for the debug handle.
+  update: (dt) => E.update(dt),
+  updatePlayer: (dt) => E.updatePlayer(dt) === 1,
+  updateDoors: (dt) => E.updateDoors(dt),
+  worldTick: (dt) => E.worldTick(dt),
+  threat: (dt) => E.threat(dt),
+  hudTick: (dt) => E.hudTick(dt),
+  syncMe: () => E.syncMe(),
+  angDiff: (a, b) => E.angDiff(a, b),
+  camObj: () => E.camObj(),
+  isDown: (action) => withText(action, (p, n) => E.isDown(p, n) === 1),
+  say: (text, secs) => withText(text, (p, n) => E.say(p, n, secs)),
 };
 
 // The game states' names, as the engine lists them with its fields.

@@ -1,6 +1,7 @@
 // The debug handle __G: the engine's records by their field lists, live over its memory, and its main operations.
 import { buffer, engine, running, text } from './engine.js';
 import { drawTags, present } from '../render/view.js';
+import { menuPort, screenHooks } from '../ui/screens.js';
 
 // Field types as the engine lists them.
 const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
@@ -160,6 +161,30 @@ export function makeHandle(own) {
     unFish: (X, Y) => engine.unFish(X, Y),
     rnd: () => engine.rnd(),
     srnd: () => engine.srnd(),
+    update: (dt) => engine.update(dt),
+    updatePlayer: (dt) => engine.updatePlayer(dt),
+    updateDoors: (dt) => engine.updateDoors(dt),
+    worldTick: (dt) => engine.worldTick(dt),
+    threat: (dt) => engine.threat(dt),
+    hudTick: (dt) => engine.hudTick(dt),
+    syncMe: () => engine.syncMe(),
+    angDiff: (a, b) => engine.angDiff(a, b),
+    camObj: () => root('PLAYERS')[engine.camObj()],
+    isDown: (action) => engine.isDown(action),
+    say: (text, secs) => engine.say(text, secs),
+    press: (code) => engine.press(code),
+    toggleLight: () => engine.toggleLight(),
+    showMenu: () => engine.showMenu(),
+    hideMenu: () => menuPort.menu('', '', ''),
+    startSingle: (name) => engine.startSingle(name, screenHooks.hasAch('dismissed')),
+    startPlay: () => engine.startPlay(),
+    pause: () => engine.pause(),
+    openRunMenu: (title = '') => engine.openRunMenu(title),
+    quitToMenu: () => engine.quitToMenu(),
+    refit(w, h) {
+      const f = engine.refit(w, h);
+      if (f.drawn) present(f);
+    },
   };
   const base = Object.assign(own, ops);
   return new Proxy(base, {

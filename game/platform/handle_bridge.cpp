@@ -2,6 +2,8 @@
 #include <cstring>
 #include <vector>
 
+#include "../play/hud.h"
+#include "../play/update.h"
 #include "../render/raycast.h"
 #include "bridge.h"
 #include "handle.h"
@@ -112,3 +114,23 @@ EXPORT(bfs) const int16_t* exBfs(int f, int start, int hiddenOnly, int allow, in
   bfs(g.W, *field, start, hiddenOnly != 0, allow, block);
   return field->data();
 }
+
+// The steps of play, one by one, for checks that drive the game without the frame loop.
+EXPORT(update) void exUpdate(double dt) { update(bridgeGame(), dt); }
+EXPORT(updatePlayer) int exUpdatePlayer(double dt) { return updatePlayer(bridgeGame(), dt); }
+EXPORT(updateDoors) void exUpdateDoors(double dt) { updateDoors(bridgeGame(), dt); }
+EXPORT(worldTick) void exWorldTick(double dt) { worldTick(bridgeGame(), dt); }
+EXPORT(threat) void exThreat(double dt) { threat(bridgeGame(), dt); }
+EXPORT(hudTick) void exHudTick(double dt) { hudTick(bridgeGame(), dt); }
+EXPORT(syncMe) void exSyncMe() { syncMe(bridgeGame()); }
+EXPORT(angDiff) double exAngDiff(double a, double b) { return angDiff(a, b); }
+// The camera's player as an index into PLAYERS.
+EXPORT(camObj) int exCamObj() {
+  const Game& g = bridgeGame();
+  return int(&camObj(g) - g.PLAYERS.data());
+}
+EXPORT(isDown) int exIsDown(const char* action, int len) {
+  const int a = actionByName(bridgeText(action, len));
+  return a >= 0 && isDown(bridgeGame().ctl, a);
+}
+EXPORT(say) void exSay(const char* text, int len, double secs) { say(bridgeGame(), bridgeText(text, len), secs); }

@@ -3,15 +3,18 @@ import { engine, fromBase64, startEngine } from './engine.js';
 import { SCARES, assetURL, loadPictures } from './assets.js';
 import { makeHandle } from './handle.js';
 import { FLAGS } from '../core/flags.js';
-import { LOCK, SCHEME, TI, initInput, togglePerf, wantLock } from '../core/input.js';
+import {
+  LOCK, SCHEME, TI, applyLayout, buzz, goFullscreen, initInput, portrait, releaseTouch, setRun, setTouchMode, toggleMute,
+  togglePerf, wantLock,
+} from '../core/input.js';
 import { LOG, addLog, logPort } from '../core/log.js';
 import { SET, keyName, saveSettings } from '../core/settings.js';
 import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { initView, present } from '../render/view.js';
 import { sfxPort } from '../audio/sfx.js';
-import { hudPort, initHud } from '../ui/hud.js';
-import { MENU, SPSET, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
+import { fmtTime, hudPort, initHud } from '../ui/hud.js';
+import { MENU, SPSET, drawRun, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
 import { gatePasses, refreshInstall, showGate, wireInstall } from '../ui/gate.js';
 
 /* global VERSION -- declared by the document's first script, where the launcher reads it */
@@ -31,7 +34,9 @@ let looping = false;
 const own = {
   ready: false, bootError: undefined, LOG, HOLD, VERSION, APP, SCARES, SET, SPSET, MENU, TI, LOCK, SCHEME, esc, clamp,
   needLogin, setGuestOk, assetURL, frameWork, bootMs: null, keyName, saveSettings, goScreen, msgScreen, setNote,
-  quitGame, wantLock,
+  quitGame, drawRun, wantLock, toggleMute, setTouchMode, setRun, releaseTouch, buzz, goFullscreen, portrait,
+  applyLayout, fmtTime, hudOn: hudPort.hudOn,
+  runMenu: (title, sub) => menuPort.menu('run', title, sub),
   // The pointer's mode: locked to the view, the fallback without a lock, or neither yet.
   get lockMode() {
     return document.pointerLockElement ? 'locked' : FLAGS.noLock ? 'fallback' : 'none';

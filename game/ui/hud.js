@@ -50,3 +50,9 @@ export const hudPort = {
 export function initHud(rustIcon) {
   $('phoneIcon').src = rustIcon;
 }
+
+// Whole minutes, a colon and two-digit whole seconds, both rounded down.
+export function fmtTime(s) {
+  const t = Math.max(0, Math.floor(s));
+  return `${Math.floor(t / 60)}:${String(t % 60).padStart(2, '0')}`;
+}
