@@ -51,16 +51,21 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
       res[`${name}@${__G.RW}x${__G.RH}`] = { renderMs: m(render), putMs: m(put), px };
     }
   }
-  // The real frame loop in play at 640 x 360.
-  __G.applyDifficulty('normal');
-  __G.reset();
-  __G.setRes(0);
-  __G.state = 'play';
-  __G.lightOn = true;
-  __G.HOLD.on = false;
-  __G.frameWork.fill(-1);
-  await new Promise((r) => setTimeout(r, 3000));
-  const work = Array.from(__G.frameWork).filter((v) => v >= 0);
+  // The real frame loop in play (update, render and HUD) at 640 x 360 and 480 x 270, walking down the hallway.
+  const work = {};
+  for (const idx of [0, 1]) {
+    __G.applyDifficulty('normal');
+    __G.reset();
+    __G.setRes(idx);
+    __G.state = 'play';
+    __G.lightOn = true;
+    __G.HOLD.on = false;
+    __G.frameWork.fill(-1);
+    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyW' }));
+    await new Promise((r) => setTimeout(r, 3000));
+    window.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyW' }));
+    work[`${__G.RW}x${__G.RH}`] = Array.from(__G.frameWork).filter((v) => v >= 0);
+  }
   return { res, work };
 }, { SCENES, BATCH, ROUNDS });
 
@@ -82,6 +87,7 @@ for (const [key, f] of Object.entries(figures.res)) {
   console.log(`${key.padEnd(20)} ${nsPx.toFixed(2).padStart(10)}   (${f.renderMs.toFixed(3)}, ${f.putMs.toFixed(3)})`.padEnd(58) +
     `${nat.toFixed(2).padStart(10)}   ${(nsPx / nat).toFixed(2).padStart(8)}`);
 }
-console.log(`frame loop work at 640x360 over ${figures.work.length} frames: p50 ${pct(figures.work, 50).toFixed(2)} ms, p95 ${pct(figures.work, 95).toFixed(2)} ms`);
+for (const [size, w] of Object.entries(figures.work))
+  console.log(`frame loop work in play at ${size} over ${w.length} frames: p50 ${pct(w, 50).toFixed(2)} ms, p95 ${pct(w, 95).toFixed(2)} ms`);
 console.log(`boot to first drawn frame: median ${median(boots).toFixed(1)} ms (${boots.map((b) => b.toFixed(0)).join(', ')})`);
 console.log(`engine.wasm ${statSync(WASM).size} bytes; game.html ${statSync(DOC).size} bytes`);
