@@ -131,61 +131,37 @@ function distanceIndex(field) {
   throw new RangeError('not a distance field: ' + (typeof field === 'string' ? field : Object.prototype.toString.call(field)));
 }
 
+// The engine's operations the handle hands on as they are.
+const PASSED = ['loadMap', 'applyDifficulty', 'reset', 'setRes', 'buildLight', 'buildRows', 'solid', 'canStand', 'los',
+  'fatLos', 'inRoom', 'unFish', 'rnd', 'srnd', 'update', 'updatePlayer', 'updateDoors', 'worldTick', 'threat',
+  'hudTick', 'syncMe', 'angDiff', 'isDown', 'say', 'press', 'toggleLight', 'showMenu', 'startPlay', 'pause',
+  'quitToMenu'];
+
+// Shows a frame the engine drew.
+function shown(f) {
+  if (f.drawn) present(f);
+}
+
 // The handle: the page's own values in `own`, everything else looked up in the engine when asked for.
 export function makeHandle(own) {
   const ops = {
-    loadMap: (name) => engine.loadMap(name),
-    applyDifficulty: (name) => engine.applyDifficulty(name),
-    reset: () => engine.reset(),
-    step(dt) {
-      const f = engine.step(dt);
-      if (f.drawn) present(f);
-    },
+    step: (dt) => shown(engine.step(dt)),
     render: () => present(engine.render()),
     present: () => present(engine.frame()),
     drawTags: () => drawTags(engine.frame()),
-    setRes: (i) => engine.setRes(i),
-    buildLight: (fog) => engine.buildLight(fog),
-    buildRows: () => engine.buildRows(),
-    solid: (x, y) => engine.solid(x, y),
-    canStand: (x, y) => engine.canStand(x, y),
-    los: (x0, y0, x1, y1, thru) => engine.los(x0, y0, x1, y1, thru),
-    fatLos: (x0, y0, x1, y1) => engine.fatLos(x0, y0, x1, y1),
-    inRoom: () => engine.inRoom(),
+    refit: (w, h) => shown(engine.refit(w, h)),
     bfs(field, start, hiddenOnly, allow = -1, block = -1) {
       const f = distanceIndex(field);
       const p = engine.bfs(f, start, hiddenOnly, allow, block);
       return p ? new Int16Array(buffer(), p, current().byName.get('grid').len) : null;
     },
     bake: (rgba, n, glow = 0) => engine.bake(Uint8Array.from(rgba).subarray(0, n * 4), n, glow),
-    unFish: (X, Y) => engine.unFish(X, Y),
-    rnd: () => engine.rnd(),
-    srnd: () => engine.srnd(),
-    update: (dt) => engine.update(dt),
-    updatePlayer: (dt) => engine.updatePlayer(dt),
-    updateDoors: (dt) => engine.updateDoors(dt),
-    worldTick: (dt) => engine.worldTick(dt),
-    threat: (dt) => engine.threat(dt),
-    hudTick: (dt) => engine.hudTick(dt),
-    syncMe: () => engine.syncMe(),
-    angDiff: (a, b) => engine.angDiff(a, b),
     camObj: () => root('PLAYERS')[engine.camObj()],
-    isDown: (action) => engine.isDown(action),
-    say: (text, secs) => engine.say(text, secs),
-    press: (code) => engine.press(code),
-    toggleLight: () => engine.toggleLight(),
-    showMenu: () => engine.showMenu(),
     hideMenu: () => menuPort.menu('', '', ''),
     startSingle: (name) => engine.startSingle(name, screenHooks.hasAch('dismissed')),
-    startPlay: () => engine.startPlay(),
-    pause: () => engine.pause(),
     openRunMenu: (title = '') => engine.openRunMenu(title),
-    quitToMenu: () => engine.quitToMenu(),
-    refit(w, h) {
-      const f = engine.refit(w, h);
-      if (f.drawn) present(f);
-    },
   };
+  for (const name of PASSED) ops[name] = engine[name];
   const base = Object.assign(own, ops);
   return new Proxy(base, {
     get(target, prop) {
