@@ -129,7 +129,7 @@ void ServeDocument(benchmark::State& state) {
   a.sin_port = htons(static_cast<uint16_t>(on->port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(on->port) + "\r\n\r\n";
   std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
                      std::to_string(doc.size()) + "\r\nCache-Control: no-store\r\n\r\n";
   std::vector<char> buffer(1 << 20);

@@ -1,11 +1,18 @@
 // HTTP/1.1 over the loopback listener: keep-alive connections, one request at a
-// time per connection, every method answered like GET.
+// time per connection, every method answered like GET. One thread waits on all
+// sockets at once, so an idle or slow client holds a socket and a little memory
+// but never a thread, and deadlines end the clients that hold on too long.
 #include "server.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "routes.h"
 
@@ -13,8 +20,24 @@ namespace drevmoor {
 
 namespace {
 
+using clock_ = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
 constexpr size_t headLimit = 64 * 1024;
 constexpr size_t readChunk = 16 * 1024;
+// Open connections at most; one more is answered 503 and closed. The page needs a handful.
+constexpr size_t connectionLimit = 256;
+// How long the listener rests after accepting failed (when descriptors run out).
+constexpr auto acceptPause = 100ms;
+// After a last answer, input is read and dropped for a while before the close:
+// closing with unread input would reset the connection and lose the answer.
+constexpr auto lingerTime = 2s;
+constexpr size_t lingerLimit = 1024 * 1024;
+// The longest wait between two looks at the stop flag.
+constexpr auto longestWait = 1s;
+// More digits than this are no body length this server would read.
+constexpr size_t lengthDigits = 18;
+constexpr std::string_view tokenSymbols = "!#$%&'*+-.^_`|~";
 
 struct request {
   std::string method, target;
@@ -41,17 +64,57 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// The request line and headers; false for a head that is not HTTP.
-bool parseHead(std::string_view head, request& r) {
+bool isDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isToken(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || tokenSymbols.find(c) != std::string_view::npos;
+  });
+}
+
+// No spaces or control characters.
+bool isTarget(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return static_cast<unsigned char>(c) > ' ' && c != '\x7f';
+  });
+}
+
+std::optional<size_t> lengthOf(std::string_view value) {
+  if (!isDigits(value) || value.size() > lengthDigits) return std::nullopt;
+  size_t n = 0;
+  for (char c : value) n = n * 10 + static_cast<size_t>(c - '0');
+  return n;
+}
+
+// Whether a Host value or a target's authority names this server: a loopback
+// name with its port. Any other name is how a rebound web address would reach it.
+bool ownAuthority(std::string_view authority, int port) {
+  size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos || authority.substr(colon + 1) != std::to_string(port)) return false;
+  std::string_view host = authority.substr(0, colon);
+  return host == "127.0.0.1" || equalsNoCase(host, "localhost") || host == "[::1]";
+}
+
+// The request line and headers: 0 for a request to route, else the error status.
+int parseHead(std::string_view head, int port, request& r) {
   size_t end = head.find("\r\n");
   std::string_view line = head.substr(0, end);
   size_t a = line.find(' '), b = line.rfind(' ');
-  if (a == std::string_view::npos || a == b || a == 0) return false;
-  std::string_view version = line.substr(b + 1);
-  if (!version.starts_with("HTTP/1.")) return false;
-  r.method = line.substr(0, a);
-  r.target = line.substr(a + 1, b - a - 1);
+  if (a == std::string_view::npos || a == b) return 400;
+  std::string_view method = line.substr(0, a), target = line.substr(a + 1, b - a - 1), version = line.substr(b + 1);
+  if (!isToken(method) || !isTarget(target)) return 400;
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+    bool wellFormed = version.size() == 8 && version.starts_with("HTTP/") && isDigits(version.substr(5, 1)) &&
+                      version[6] == '.' && isDigits(version.substr(7));
+    return wellFormed ? 505 : 400;
+  }
+  r.method = method;
+  r.target = target;
   r.keepAlive = version != "HTTP/1.0";
+  int hosts = 0, lengths = 0;
+  std::string_view host;
   for (head.remove_prefix(end == std::string_view::npos ? head.size() : end + 2); !head.empty();) {
     end = head.find("\r\n");
     std::string_view field = head.substr(0, end);
@@ -60,11 +123,13 @@ bool parseHead(std::string_view head, request& r) {
     if (colon == std::string_view::npos) continue;
     std::string_view name = field.substr(0, colon), value = trimmed(field.substr(colon + 1));
     if (equalsNoCase(name, "content-length")) {
-      char* stop = nullptr;
-      std::string digits(value);
-      unsigned long long n = std::strtoull(digits.c_str(), &stop, 10);
-      if (digits.empty() || *stop != '\0') return false;
-      r.bodyLength = static_cast<size_t>(n);
+      std::optional<size_t> n = lengthOf(value);
+      // Two lengths that differ leave the body's end unknown.
+      if (!n || (lengths++ && *n != r.bodyLength)) return 400;
+      r.bodyLength = *n;
+    } else if (equalsNoCase(name, "host")) {
+      ++hosts;
+      host = value;
     } else if (equalsNoCase(name, "transfer-encoding")) {
       r.chunkedBody = true;
     } else if (equalsNoCase(name, "connection")) {
@@ -72,114 +137,269 @@ bool parseHead(std::string_view head, request& r) {
       else if (containsNoCase(value, "keep-alive")) r.keepAlive = true;
     }
   }
-  return true;
+  if (hosts != 1) return 400;
+  if (!ownAuthority(host, port)) return 421;
+  if (size_t scheme = target.find("://"); !target.starts_with('/') && scheme != std::string_view::npos) {
+    std::string_view authority = target.substr(scheme + 3);
+    if (!ownAuthority(authority.substr(0, authority.find_first_of("/?#")), port)) return 421;
+  }
+  // A chunked body is not parsed: the connection ends after the answer.
+  if (r.chunkedBody) r.bodyLength = 0;
+  return 0;
 }
 
 const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
     default: return "Bad Request";
   }
 }
 
-bool respond(socketHandle s, const answer& a, bool withBody, bool keepAlive) {
+std::string headOf(const answer& a, bool keepAlive) {
   std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + reason(a.status) + "\r\n";
   head += "Content-Type: " + a.contentType + "\r\n";
   head += "Content-Length: " + std::to_string(a.body->size()) + "\r\n";
   if (a.noStore) head += "Cache-Control: no-store\r\n";
   if (!keepAlive) head += "Connection: close\r\n";
   head += "\r\n";
-  if (!sendAll(s, head.data(), head.size())) return false;
-  return !withBody || sendAll(s, a.body->data(), a.body->size());
+  return head;
 }
 
 answer refusal(int status) {
   return {status, "text/plain; charset=utf-8", false, std::make_shared<const std::string>(reason(status))};
 }
 
-}  // namespace
+enum class phase { reading, sending, lingering, closed };
 
-httpServer::httpServer(listener on, const gameStore& store, observer watch)
-    : on(on), store(store), watch(std::move(watch)), acceptor([this] { acceptLoop(); }) {}
+struct connection {
+  socketHandle s;
+  clock_::time_point deadline;
+  phase now = phase::reading;
+  std::string in;          // received and not yet taken
+  bool inRequest = false;  // part of a request is in: the head deadline runs
+  size_t bodyLeft = 0;     // body bytes still to drop before the answer goes
+  std::string head;        // the answer: its head, then its body if the method wants it
+  document body;
+  size_t sent = 0;
+  bool keepAlive = false;
+  size_t lingered = 0;
+};
 
-httpServer::~httpServer() {
-  std::unique_lock lock(mu);
-  stopping = true;
-  wakeListener(on);
-  for (socketHandle s : open) shutdownSocket(s);
-  lock.unlock();
-  acceptor.join();
-  lock.lock();
-  idle.wait(lock, [this] { return open.empty(); });
-  closeSocket(on.socket);
-}
+class connectionLoop {
+ public:
+  connectionLoop(listener on, const gameStore& store, const httpServer::observer& watch, deadlines limits)
+      : on(on), store(store), watch(watch), limits(limits) {}
 
-void httpServer::acceptLoop() {
-  for (;;) {
-    socketHandle s = acceptOne(on.socket);
-    std::lock_guard lock(mu);
-    if (s == noSocket || stopping) {
-      if (s != noSocket) closeSocket(s);
+  void run(const std::atomic<bool>& stopping) {
+    std::vector<socketWait> waits;
+    while (!stopping) {
+      now = clock_::now();
+      waits.clear();
+      bool listening = now >= resumeAccepting;
+      clock_::time_point wake = listening ? now + longestWait : std::min(now + longestWait, resumeAccepting);
+      if (listening) waits.push_back({on.socket, true, false});
+      for (auto& c : open) {
+        waits.push_back({c->s, c->now != phase::sending, c->now == phase::sending});
+        wake = std::min(wake, c->deadline);
+      }
+      waitForSockets(waits, std::chrono::ceil<std::chrono::milliseconds>(std::max<clock_::duration>(wake - now, 0s)));
+      if (stopping) break;
+      now = clock_::now();
+      size_t first = listening ? 1 : 0, known = open.size();
+      for (size_t i = 0; i < known; ++i)
+        if (waits[first + i].ready) onReady(*open[i]);
+      if (listening && waits[0].ready) acceptWaiting();
+      for (auto& c : open)
+        if (now >= c->deadline) expire(*c);
+      std::erase_if(open, [](const std::unique_ptr<connection>& c) {
+        if (c->now == phase::closed) closeSocket(c->s);
+        return c->now == phase::closed;
+      });
+    }
+    for (auto& c : open) closeSocket(c->s);
+  }
+
+ private:
+  void acceptWaiting() {
+    for (;;) {
+      accepted a = acceptOne(on.socket);
+      if (a.socket == noSocket) {
+        if (a.error) {
+          // Said once while it lasts; the listener rests and is tried again.
+          if (!acceptFailing)
+            std::fprintf(stderr, "drevmoor: accepting a connection failed (%s); trying again\n",
+                         std::system_category().message(a.error).c_str());
+          acceptFailing = true;
+          resumeAccepting = now + acceptPause;
+        }
+        return;
+      }
+      acceptFailing = false;
+      if (open.size() >= connectionLimit) {
+        turnAway(a.socket);
+        continue;
+      }
+      open.push_back(std::make_unique<connection>(connection{a.socket, now + limits.idle}));
+    }
+  }
+
+  // Over the limit: a short 503 that fits any send buffer, then the close. What
+  // came with the connection is read first, so that the close does not reset it.
+  static void turnAway(socketHandle s) {
+    char chunk[readChunk];
+    receive(s, chunk, sizeof chunk);
+    answer busy = refusal(503);
+    std::string text = headOf(busy, false) + *busy.body;
+    sendSome(s, text.data(), text.size());
+    finishSending(s);
+    closeSocket(s);
+  }
+
+  void onReady(connection& c) {
+    if (c.now == phase::sending) return advance(c);
+    char chunk[readChunk];
+    long n = receive(c.s, chunk, sizeof chunk);
+    if (n == socketNotReady) return;
+    if (n <= 0) {
+      c.now = phase::closed;
       return;
     }
-    open.insert(s);
-    std::thread([this, s] { connection(s); }).detach();
+    if (c.now == phase::lingering) {
+      c.lingered += static_cast<size_t>(n);
+      if (c.lingered > lingerLimit) c.now = phase::closed;
+      return;
+    }
+    if (!c.inRequest) {
+      c.inRequest = true;
+      c.deadline = now + limits.head;
+    }
+    c.in.append(chunk, static_cast<size_t>(n));
+    advance(c);
   }
+
+  void advance(connection& c) {
+    while ((c.now == phase::reading && takeRequest(c)) || (c.now == phase::sending && sendAnswer(c))) {
+    }
+  }
+
+  // True once the answer to a whole request (or a refusal) is ready to go.
+  bool takeRequest(connection& c) {
+    if (c.bodyLeft > 0) {
+      size_t drop = std::min(c.bodyLeft, c.in.size());
+      c.in.erase(0, drop);
+      c.bodyLeft -= drop;
+      if (c.bodyLeft > 0) return false;
+      c.now = phase::sending;
+      return true;
+    }
+    size_t headEnd = c.in.find("\r\n\r\n");
+    if (headEnd == std::string::npos ? c.in.size() > headLimit : headEnd > headLimit) return refuse(c, 431);
+    if (headEnd == std::string::npos) return false;
+    request r;
+    int status = parseHead(std::string_view(c.in).substr(0, headEnd), on.port, r);
+    c.in.erase(0, headEnd + 4);
+    if (status) return refuse(c, status);
+    if (watch) watch(r.target);
+    prepare(c, route(r.target, store), r.method != "HEAD", r.keepAlive && !r.chunkedBody);
+    c.bodyLeft = r.bodyLength;
+    if (c.bodyLeft == 0) c.now = phase::sending;
+    return true;
+  }
+
+  bool refuse(connection& c, int status) {
+    prepare(c, refusal(status), true, false);
+    c.bodyLeft = 0;
+    c.now = phase::sending;
+    return true;
+  }
+
+  void prepare(connection& c, const answer& a, bool withBody, bool keepAlive) {
+    c.head = headOf(a, keepAlive);
+    c.body = withBody ? a.body : nullptr;
+    c.sent = 0;
+    c.keepAlive = keepAlive;
+  }
+
+  // True once the whole answer is sent.
+  bool sendAnswer(connection& c) {
+    size_t total = c.head.size() + (c.body ? c.body->size() : 0);
+    while (c.sent < total) {
+      bool inHead = c.sent < c.head.size();
+      const char* from = inHead ? c.head.data() + c.sent : c.body->data() + (c.sent - c.head.size());
+      long n = sendSome(c.s, from, inHead ? c.head.size() - c.sent : total - c.sent);
+      if (n == socketNotReady) return false;
+      if (n < 0) {
+        c.now = phase::closed;
+        return false;
+      }
+      c.sent += static_cast<size_t>(n);
+      c.deadline = now + limits.idle;
+    }
+    c.head.clear();
+    c.body.reset();
+    if (!c.keepAlive) {
+      linger(c);
+      return false;
+    }
+    c.now = phase::reading;
+    c.inRequest = !c.in.empty();
+    c.deadline = now + (c.inRequest ? limits.head : limits.idle);
+    return true;
+  }
+
+  void linger(connection& c) {
+    finishSending(c.s);
+    c.in.clear();
+    c.now = phase::lingering;
+    c.deadline = now + lingerTime;
+  }
+
+  void expire(connection& c) {
+    if (c.now == phase::reading && c.inRequest) {
+      refuse(c, 408);
+      advance(c);
+    } else {
+      c.now = phase::closed;
+    }
+  }
+
+  listener on;
+  const gameStore& store;
+  const httpServer::observer& watch;
+  deadlines limits;
+  std::vector<std::unique_ptr<connection>> open;
+  clock_::time_point now, resumeAccepting;
+  bool acceptFailing = false;
+};
+
+}  // namespace
+
+deadlines deadlinesFromEnvironment() {
+  deadlines d;
+  for (auto [name, into] : {std::pair{"DREVMOOR_HEAD_SECONDS", &d.head}, {"DREVMOOR_IDLE_SECONDS", &d.idle}}) {
+    const char* text = std::getenv(name);
+    if (text && isDigits(text) && std::string_view(text).size() < 6 && std::atoi(text) > 0)
+      *into = std::chrono::seconds(std::atoi(text));
+  }
+  return d;
 }
 
-void httpServer::connection(socketHandle s) {
-  std::string buffer;
-  char chunk[readChunk];
-  for (bool more = true; more;) {
-    size_t headEnd;
-    while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (buffer.size() > headLimit) {
-        respond(s, refusal(431), true, false);
-        more = false;
-        break;
-      }
-      long n = receive(s, chunk, sizeof chunk);
-      if (n <= 0) {
-        more = false;
-        break;
-      }
-      buffer.append(chunk, static_cast<size_t>(n));
-    }
-    if (!more) break;
-    if (headEnd > headLimit) {
-      respond(s, refusal(431), true, false);
-      break;
-    }
+httpServer::httpServer(listener on, const gameStore& store, observer watch, deadlines limits)
+    : on(on), store(store), watch(std::move(watch)), limits(limits), loop([this] {
+        connectionLoop(this->on, this->store, this->watch, this->limits).run(stopping);
+      }) {}
 
-    request r;
-    if (!parseHead(std::string_view(buffer).substr(0, headEnd), r)) {
-      respond(s, refusal(400), true, false);
-      break;
-    }
-    buffer.erase(0, headEnd + 4);
-    if (watch) watch(r.target);
-
-    // A body is read and dropped; a chunked one is not parsed, so the
-    // connection ends after the answer.
-    size_t skip = r.bodyLength;
-    while (skip > buffer.size() && more) {
-      skip -= buffer.size();
-      buffer.clear();
-      long n = receive(s, chunk, std::min(sizeof chunk, skip));
-      if (n <= 0) more = false;
-      else buffer.assign(chunk, static_cast<size_t>(n));
-    }
-    if (!more) break;
-    buffer.erase(0, std::min(skip, buffer.size()));
-    bool keepAlive = r.keepAlive && !r.chunkedBody;
-    if (!respond(s, route(r.target, store), r.method != "HEAD", keepAlive) || !keepAlive) break;
-  }
-  std::lock_guard lock(mu);
-  closeSocket(s);
-  open.erase(s);
-  idle.notify_all();
+httpServer::~httpServer() {
+  stopping = true;
+  wakeListener(on);
+  loop.join();
+  closeSocket(on.socket);
 }
 
 }  // namespace drevmoor

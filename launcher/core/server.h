@@ -1,10 +1,9 @@
 // The local HTTP server that answers the routes from the document store.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <functional>
-#include <mutex>
-#include <set>
 #include <string_view>
 #include <thread>
 
@@ -15,15 +14,28 @@ namespace drevmoor {
 
 constexpr int firstPort = 47219;
 constexpr int portCount = 11;
+// From a request's first byte until its head and body are in.
+constexpr int headSeconds = 10;
+// A kept-alive connection waiting for its next request, or an answer the client does not take in.
+constexpr int idleSeconds = 60;
+
+struct deadlines {
+  std::chrono::seconds head{headSeconds};
+  std::chrono::seconds idle{idleSeconds};
+};
+
+// The deadlines above, or whole seconds from DREVMOOR_HEAD_SECONDS and
+// DREVMOOR_IDLE_SECONDS when they are set (tests shorten them).
+deadlines deadlinesFromEnvironment();
 
 class httpServer {
  public:
   // Called with each request's path as it arrives (for measurements).
   using observer = std::function<void(std::string_view target)>;
 
-  // Serves on its own thread from now on, one thread per connection.
-  httpServer(listener on, const gameStore& store, observer watch = {});
-  // Stops accepting, ends the open connections and waits for their threads.
+  // Serves from now on, all connections from one thread of its own.
+  httpServer(listener on, const gameStore& store, observer watch = {}, deadlines limits = {});
+  // Stops serving, ends the open connections and closes the listener.
   ~httpServer();
   httpServer(const httpServer&) = delete;
   httpServer& operator=(const httpServer&) = delete;
@@ -31,17 +43,12 @@ class httpServer {
   int port() const { return on.port; }
 
  private:
-  void acceptLoop();
-  void connection(socketHandle s);
-
   listener on;
   const gameStore& store;
   observer watch;
-  std::mutex mu;
-  std::condition_variable idle;
-  std::set<socketHandle> open;
-  bool stopping = false;
-  std::thread acceptor;
+  deadlines limits;
+  std::atomic<bool> stopping{false};
+  std::thread loop;
 };
 
 }  // namespace drevmoor

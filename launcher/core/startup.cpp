@@ -1,5 +1,6 @@
-// Start-up in order: runtime check, app-data folder, document in force, updater,
-// local server, window, bound functions, app object, full screen, boot page.
+// Start-up in order: runtime check, app-data folder (without a stale temporary
+// copy), document in force, updater, local server, window, bound functions, app
+// object, full screen, boot page.
 #include "startup.h"
 
 #include <rapidjson/document.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "../platform/fullscreen.h"
+#include "../platform/savefile.h"
 #include "../platform/shell.h"
 #include "../platform/window.h"
 #include "app.h"
@@ -69,6 +71,7 @@ int launch(const launchSettings& settings) {
   if (fs::create_directories(folder, ignored))
     fs::permissions(folder, fs::perms(0755), ignored);
   std::string saved = (folder / savedName).string();
+  removeStaleTemporary(saved);
 
   auto store = std::make_shared<gameStore>(chooseDocument(settings.embedded, saved));
   // Detached: an unfinished download ends with the process.
@@ -81,7 +84,7 @@ int launch(const launchSettings& settings) {
     messageBox(std::string(noPort), std::string(caption), boxError);
     return 1;
   }
-  httpServer server(*port, *store, settings.watch);
+  httpServer server(*port, *store, settings.watch, deadlinesFromEnvironment());
 
   std::unique_ptr<webWindow> window =
       openWindow({std::string(caption), windowWidth, windowHeight, (folder / profileName).string()});

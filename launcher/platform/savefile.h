@@ -12,4 +12,8 @@ namespace drevmoor {
 // writing the same temporary file.
 bool saveFile(const std::string& path, std::string_view bytes);
 
+// Removes path + ".tmp" left by an earlier run that ended while writing it,
+// unless another launcher is writing it now.
+void removeStaleTemporary(const std::string& path);
+
 }  // namespace drevmoor

@@ -1,14 +1,21 @@
-// The few TCP calls the local server needs, over the platform's sockets.
+// The few TCP calls the local server needs, over the platform's sockets. All
+// sockets handed out are non-blocking; the server waits for them together.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace drevmoor {
 
 using socketHandle = std::intptr_t;
 constexpr socketHandle noSocket = -1;
+
+// What receive and sendSome return besides a count of bytes.
+constexpr long socketFailed = -1;
+constexpr long socketNotReady = -2;  // nothing to do until the socket is ready again
 
 struct listener {
   socketHandle socket;
@@ -20,14 +27,28 @@ struct listener {
 // the port while this one holds it.
 std::optional<listener> listenFirstFree(int first, int count);
 
-// A connected socket, or noSocket once the listener is shut down.
-socketHandle acceptOne(socketHandle listening);
-// Bytes received; 0 at the end of the stream, negative on failure.
+struct accepted {
+  socketHandle socket = noSocket;
+  int error = 0;  // the platform's error code when accepting failed; 0 when none was waiting
+};
+accepted acceptOne(socketHandle listening);
+
+// Bytes received; 0 at the end of the stream, socketFailed or socketNotReady.
 long receive(socketHandle s, char* buffer, size_t size);
-bool sendAll(socketHandle s, const char* data, size_t size);
-// Wakes any thread blocked on a connected socket; the socket stays open.
-void shutdownSocket(socketHandle s);
-// Wakes a thread blocked in acceptOne on the loopback port: not every
+// Bytes sent (at least one), socketFailed or socketNotReady.
+long sendSome(socketHandle s, const char* data, size_t size);
+// Ends the sending direction; the peer reads the end of the stream after what was sent.
+void finishSending(socketHandle s);
+
+struct socketWait {
+  socketHandle socket;
+  bool read = false, write = false;
+  bool ready = false;  // set when the socket can be read, written, or has failed
+};
+// Waits until one of the sockets is ready or limit has passed.
+void waitForSockets(std::vector<socketWait>& sockets, std::chrono::milliseconds limit);
+
+// Makes the listener ready for a waiter on the loopback port: not every
 // platform lets a listening socket be woken any other way.
 void wakeListener(const listener& on);
 void closeSocket(socketHandle s);

@@ -146,7 +146,7 @@ TEST_F(serverTest, DocumentBeingSentStaysWholeWhenReplaced) {
   a.sin_port = htons(static_cast<uint16_t>(on->port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  std::string get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string get = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(on->port) + "\r\nConnection: close\r\n\r\n";
   ::send(fd, get.data(), get.size(), 0);
   std::string got;
   char buffer[4096];

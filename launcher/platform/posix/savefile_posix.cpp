@@ -31,4 +31,17 @@ bool saveFile(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+void removeStaleTemporary(const std::string& path) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  // A writer holds the lock for as long as it writes; the name is checked to
+  // still be this file, so that a copy renamed meanwhile is never removed.
+  struct stat mine {}, named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &mine) == 0 && ::stat(tmp.c_str(), &named) == 0 &&
+      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+    ::unlink(tmp.c_str());
+  ::close(fd);
+}
+
 }  // namespace drevmoor

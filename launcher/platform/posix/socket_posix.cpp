@@ -1,6 +1,7 @@
 // Loopback TCP on POSIX sockets.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ constexpr int backlog = 128;
 
 std::optional<listener> listenFirstFree(int first, int count) {
   for (int port = first; port < first + count; ++port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) continue;
     // On Linux this lets a restarted launcher take its port back from connections
     // still in TIME_WAIT, yet never binds beside a socket that is listening; the
@@ -32,35 +33,48 @@ std::optional<listener> listenFirstFree(int first, int count) {
   return std::nullopt;
 }
 
-socketHandle acceptOne(socketHandle listening) {
+accepted acceptOne(socketHandle listening) {
   for (;;) {
-    int fd = ::accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return fd;
-    if (errno != EINTR && errno != ECONNABORTED) return noSocket;
+    int fd = ::accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) return {fd, 0};
+    // A connection reset while it waited is simply gone.
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    return {noSocket, errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno};
   }
 }
 
 long receive(socketHandle s, char* buffer, size_t size) {
   for (;;) {
     ssize_t n = ::recv(static_cast<int>(s), buffer, size, 0);
-    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return socketNotReady;
+    if (errno != EINTR) return socketFailed;
   }
 }
 
-bool sendAll(socketHandle s, const char* data, size_t size) {
-  while (size > 0) {
+long sendSome(socketHandle s, const char* data, size_t size) {
+  for (;;) {
     ssize_t n = ::send(static_cast<int>(s), data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
+    if (n > 0) return static_cast<long>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return socketNotReady;
+    if (n == 0 || errno != EINTR) return socketFailed;
   }
-  return true;
 }
 
-void shutdownSocket(socketHandle s) { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
+void finishSending(socketHandle s) { ::shutdown(static_cast<int>(s), SHUT_WR); }
+
+void waitForSockets(std::vector<socketWait>& sockets, std::chrono::milliseconds limit) {
+  std::vector<pollfd> polled;
+  polled.reserve(sockets.size());
+  for (const socketWait& w : sockets)
+    polled.push_back({static_cast<int>(w.socket),
+                      static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  if (::poll(polled.data(), polled.size(), static_cast<int>(limit.count())) <= 0) return;
+  for (size_t i = 0; i < sockets.size(); ++i) sockets[i].ready = polled[i].revents != 0;
+}
 
 void wakeListener(const listener& on) {
+  // A shut-down listening socket reads as hung up.
   ::shutdown(static_cast<int>(on.socket), SHUT_RDWR);
 }
 

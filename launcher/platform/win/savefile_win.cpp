@@ -22,4 +22,9 @@ bool saveFile(const std::string& path, std::string_view bytes) {
   return ok && MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
+void removeStaleTemporary(const std::string& path) {
+  // Fails while another launcher writes it: the writer shares it with no one.
+  DeleteFileW(wide(path + ".tmp").c_str());
+}
+
 }  // namespace drevmoor

@@ -1,5 +1,6 @@
 // Windows checks run under wine: the full-screen switch on a plain Win32
-// window, the local server on Winsock, the atomic save and the portable core.
+// window, the local server on Winsock (deadlines, limits and refusals too), the
+// atomic save and the portable core.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/server.h"
 #include "core/version.h"
@@ -99,19 +101,50 @@ void fullscreenSwitch() {
   DestroyWindow(w);
 }
 
-std::string get(int port, const std::string& target) {
+SOCKET connectTo(int port) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<u_short>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return "(no connection)";
-  std::string request = "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", answer;
-  send(s, request.data(), static_cast<int>(request.size()), 0);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  DWORD limit = 20000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+  return s;
+}
+
+// What came back until the server closed the connection in order; "(reset)" or
+// "(open)" appended when it was reset or still open after 20 s.
+std::string readToEnd(SOCKET s) {
+  std::string answer;
   char buffer[4096];
-  for (int n; (n = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  int n;
+  while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<size_t>(n));
+  if (n < 0) answer += WSAGetLastError() == WSAETIMEDOUT ? "(open)" : "(reset)";
+  return answer;
+}
+
+std::string roundTrip(int port, const std::string& request) {
+  SOCKET s = connectTo(port);
+  if (s == INVALID_SOCKET) return "(no connection)";
+  send(s, request.data(), static_cast<int>(request.size()), 0);
+  std::string answer = readToEnd(s);
   closesocket(s);
   return answer;
+}
+
+std::string get(int port, const std::string& target, const std::string& host = "") {
+  return roundTrip(port, "GET " + target + " HTTP/1.1\r\nHost: " + (host.empty() ? "127.0.0.1:" + std::to_string(port) : host) +
+                            "\r\nConnection: close\r\n\r\n");
+}
+
+bool waitAnswered(int port) {
+  for (int i = 0; i < 50; ++i, Sleep(100))
+    if (get(port, "/boot-state").starts_with("HTTP/1.1 200")) return true;
+  return false;
 }
 
 void localServer() {
@@ -123,12 +156,47 @@ void localServer() {
   std::optional<listener> second = listenFirstFree(firstPort, portCount);
   check(second && second->port != first->port, "a held port is not shared");
   if (second) closeSocket(second->socket);
-  httpServer server(*first, store);
-  std::string state = get(first->port, "/boot-state");
+  int port = first->port;
+  httpServer server(*first, store, {}, {std::chrono::seconds(1), std::chrono::seconds(2)});
+  std::string state = get(port, "/boot-state");
   check(state.starts_with("HTTP/1.1 200") && state.ends_with(R"({"message":"","ready":false})"), "/boot-state answers");
-  std::string root = get(first->port, "/?q=1");
+  std::string root = get(port, "/?q=1");
   check(root.ends_with("\r\n\r\n" + doc), "/ answers the document byte for byte");
-  check(get(first->port, "/favicon.ico").ends_with("404 page not found"), "other paths answer 404");
+  check(get(port, "/favicon.ico").ends_with("404 page not found"), "other paths answer 404");
+  check(get(port, "/", "attacker.example:" + std::to_string(port)).starts_with("HTTP/1.1 421 "),
+        "a foreign Host is refused");
+  check(roundTrip(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nContent-Length: -1\r\n\r\n")
+            .starts_with("HTTP/1.1 400 "),
+        "a negative Content-Length answers 400");
+
+  std::string oversized = "GET / HTTP/1.1\r\nX-Filler: " + std::string(70000, 'f') + "\r\n\r\n";
+  int whole = 0;
+  for (int i = 0; i < 50; ++i) {
+    std::string answer = roundTrip(port, oversized);
+    whole += answer.starts_with("HTTP/1.1 431 ") && answer.ends_with("Request Header Fields Too Large");
+  }
+  check(whole == 50, "every 431 arrives whole (" + std::to_string(whole) + " of 50)");
+
+  SOCKET idle = connectTo(port), unfinished = connectTo(port);
+  std::string head = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  send(unfinished, head.data(), static_cast<int>(head.size()), 0);
+  check(get(port, "/boot-state").starts_with("HTTP/1.1 200"), "a request is answered beside slow clients");
+  check(readToEnd(unfinished).starts_with("HTTP/1.1 408 "), "an unfinished head is cut off at its deadline");
+  check(readToEnd(idle).empty(), "an idle connection is closed at its deadline");
+  closesocket(idle);
+  closesocket(unfinished);
+
+  std::vector<SOCKET> many;
+  for (int i = 0; i < 400; ++i) many.push_back(connectTo(port));
+  Sleep(500);
+  int busy = 0;
+  u_long waiting = 0;
+  for (SOCKET s : many) {
+    if (ioctlsocket(s, FIONREAD, &waiting) == 0 && waiting > 0) busy += readToEnd(s).starts_with("HTTP/1.1 503 ");
+    closesocket(s);
+  }
+  check(busy > 0 && busy < 400, "connections beyond the limit are answered 503 (" + std::to_string(busy) + " of 400)");
+  check(waitAnswered(port), "requests are answered after the many are closed");
 }
 
 void save() {
@@ -141,6 +209,17 @@ void save() {
   in.close();
   check(ok && back == std::string(300000, 's'), "a saved copy is replaced whole");
   check(GetFileAttributesA((path + ".tmp").c_str()) == INVALID_FILE_ATTRIBUTES, "no temporary file is left");
+
+  // A temporary copy left by a killed run goes; one another writer holds stays.
+  std::ofstream(path + ".tmp") << "partial";
+  removeStaleTemporary(path);
+  check(GetFileAttributesA((path + ".tmp").c_str()) == INVALID_FILE_ATTRIBUTES, "a stale temporary file is removed");
+  HANDLE held = CreateFileA((path + ".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  removeStaleTemporary(path);
+  check(GetFileAttributesA((path + ".tmp").c_str()) != INVALID_FILE_ATTRIBUTES, "a temporary file being written stays");
+  CloseHandle(held);
+  DeleteFileA((path + ".tmp").c_str());
   DeleteFileA(path.c_str());
 }
 
