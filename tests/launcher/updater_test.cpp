@@ -325,3 +325,19 @@ TEST(SaveFile, ReplacesWholeAndLeavesTheOldCopyWhileAnotherWriterHoldsTheTempora
   EXPECT_TRUE(saveFile(path, "third"));
   EXPECT_EQ(slurp(path), "third");
 }
+
+TEST(SaveFile, StaleTemporaryFileIsRemovedUnlessAnotherWriterHoldsIt) {
+  tempDir dir;
+  std::string path = dir / "game.html", tmp = path + ".tmp";
+  spit(path, "saved");
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "stale");
+    spit(tmp, "partial");
+    int other = ::open(tmp.c_str(), O_WRONLY);
+    if (held) ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    removeStaleTemporary(path);
+    EXPECT_EQ(std::filesystem::exists(tmp), held);
+    EXPECT_EQ(slurp(path), "saved");
+    ::close(other);
+  }
+}
