@@ -6,13 +6,28 @@ bash tools/setup.sh || exit 1
 bash tools/build.sh || exit 1
 
 passed=0; failed=0
-ctest_log=$(mktemp)
-(cd build/native && ctest -j2 --output-on-failure --timeout 900) 2>&1 | tee "$ctest_log"
-if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$ctest_log" | tail -1); then
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
-  passed=$((passed + total - bad)); failed=$((failed + bad))
+# Runs the CTest tests of one build folder and adds its counts; a run that reports nothing counts as one failure.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  (cd "$1" && ctest -j2 --output-on-failure --timeout 900) 2>&1 | tee "$log"
+  if line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad)); failed=$((failed + bad))
+  else
+    failed=$((failed + 1))
+  fi
+}
+run_ctest build/native
+
+# The engine's tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of their own.
+asan_log=$(mktemp)
+if cmake -S . -B build/asan -G Ninja -DDM_SANITIZE=ON > "$asan_log" 2>&1 &&
+   cmake --build build/asan -j "${JOBS:-2}" --target engine_tests >> "$asan_log" 2>&1; then
+  run_ctest build/asan
 else
+  cat "$asan_log"
   failed=$((failed + 1))
 fi
 

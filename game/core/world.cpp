@@ -7,7 +7,6 @@
 namespace dm {
 
 namespace {
-constexpr double BODY = 0.2;        // half-size of a body
 constexpr int LOS_STEPS = 140;      // no line across the maps needs more cells
 constexpr double FAT_LOS_HALF = 0.26;
 constexpr float SIGHT_OPEN = 0.5f;  // a door lets sight through past this opening

@@ -63,6 +63,7 @@ void fields(V& v, World& w) {
   v("exitX", w.exitX), v("exitY", w.exitY), v("NB", w.NB);
 }
 
+inline constexpr double BODY = 0.2;  // half the side of a body's square, for standing and walking
 inline constexpr int DXS[4] = {1, -1, 0, 0};
 inline constexpr int DYS[4] = {0, 0, 1, -1};
 

@@ -132,13 +132,17 @@ export const engine = {
   render: () => readFrame(E.render()),
   frame: () => readFrame(E.frame()),
   setRes: (idx) => E.setRes(idx),
-  buildLight: (fog) => E.buildLight(fog),
+  buildLight: (fog) => E.buildLight(fog) === 1,
   buildRows: () => E.buildRows(),
   unFish: (x, y) => Array.from(new Float64Array(memory.buffer, E.unFish(x, y), 2)),
-  bake: (rgba, n, glow) => withBytes(rgba, (p) => new Uint32Array(memory.buffer, E.bake(p, n, glow), n * 24).slice()),
+  // Null when the pixels do not fit the bytes handed in.
+  bake: (rgba, n, glow) => withBytes(rgba, (p, len) => {
+    const out = E.bake(p, len, n, glow);
+    return out ? new Uint32Array(memory.buffer, out, n * 24).slice() : null;
+  }),
   sprites,
   loadSprite: (name, rgba, w, h, glow) =>
-    withBytes(rgba, (p) => withText(name, (s, len) => E.loadSprite(s, len, p, w, h, glow) === 1)),
+    withBytes(rgba, (p, bytes) => withText(name, (s, len) => E.loadSprite(s, len, p, bytes, w, h, glow) === 1)),
   rnd: () => E.rnd(),
   srnd: () => E.srnd(),
   loadMap: (name) => withText(name, (p, n) => E.loadMap(p, n) === 1),
@@ -148,7 +152,11 @@ export const engine = {
   canStand: (x, y) => E.canStand(x, y) === 1,
   los: (x0, y0, x1, y1, thru) => E.los(x0, y0, x1, y1, thru ? 1 : 0) === 1,
   fatLos: (x0, y0, x1, y1) => E.fatLos(x0, y0, x1, y1) === 1,
-  inRoom: () => E.inRoom() === 1,
+  // Null when the player stands off the map.
+  inRoom: () => {
+    const r = E.inRoom();
+    return r < 0 ? null : r === 1;
+  },
   // Distance field f: 0-2 the spare fields HID, TRUE and REACH, 3-5 the entities'. Null for a cell off the map.
   bfs: (f, start, hiddenOnly, allow, block) => E.bfs(f, start, hiddenOnly ? 1 : 0, allow, block),
   fieldTable,

@@ -132,10 +132,15 @@ function distanceIndex(field) {
 }
 
 // The engine's operations the handle hands on as they are.
-const PASSED = ['loadMap', 'applyDifficulty', 'reset', 'setRes', 'buildLight', 'buildRows', 'solid', 'canStand', 'los',
-  'fatLos', 'inRoom', 'unFish', 'rnd', 'srnd', 'update', 'updatePlayer', 'updateDoors', 'worldTick', 'threat',
+const PASSED = ['reset', 'setRes', 'buildRows', 'solid', 'canStand', 'los', 'fatLos', 'unFish', 'rnd', 'srnd', 'update', 'updatePlayer', 'updateDoors', 'worldTick', 'threat',
   'hudTick', 'syncMe', 'angDiff', 'isDown', 'say', 'press', 'toggleLight', 'showMenu', 'startPlay', 'pause',
   'quitToMenu'];
+
+// What the engine refuses, the page can catch.
+function refused(what, ok) {
+  if (ok === false || ok === null) throw new RangeError(what);
+  return ok;
+}
 
 // Shows a frame the engine drew.
 function shown(f) {
@@ -152,10 +157,14 @@ export function makeHandle(own) {
     refit: (w, h) => shown(engine.refit(w, h)),
     bfs(field, start, hiddenOnly, allow = -1, block = -1) {
       const f = distanceIndex(field);
-      const p = engine.bfs(f, start, hiddenOnly, allow, block);
-      return p ? new Int16Array(buffer(), p, current().byName.get('grid').len) : null;
+      const p = refused('no such cell: ' + start, engine.bfs(f, start, hiddenOnly, allow, block) || null);
+      return new Int16Array(buffer(), p, current().byName.get('grid').len);
     },
-    bake: (rgba, n, glow = 0) => engine.bake(Uint8Array.from(rgba).subarray(0, n * 4), n, glow),
+    bake: (rgba, n, glow = 0) => refused(`${n} pixels do not fit ${rgba.length} bytes`, engine.bake(Uint8Array.from(rgba), n, glow)),
+    loadMap: (name) => refused('no such map: ' + name, engine.loadMap(name)),
+    applyDifficulty: (name) => refused('no such difficulty: ' + name, engine.applyDifficulty(name)),
+    buildLight: (fog) => refused('not a fog distance: ' + fog, engine.buildLight(fog)),
+    inRoom: () => refused('the player stands off the map', engine.inRoom()),
     camObj: () => root('PLAYERS')[engine.camObj()],
     hideMenu: () => menuPort.menu('', '', ''),
     startSingle: (name) => engine.startSingle(name, screenHooks.hasAch('dismissed')),

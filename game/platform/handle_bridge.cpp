@@ -1,4 +1,5 @@
 // The WebAssembly exports of the debug handle: the field table, and the operations only the handle calls.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "../play/update.h"
 #include "../render/raycast.h"
 #include "bridge.h"
+#include "guard.h"
 #include "handle.h"
 
 namespace {
@@ -75,14 +77,19 @@ EXPORT(fieldsGen) int exFieldsGen() {
 EXPORT(fieldTable) const FieldOut* exFieldTable() { return tableOut.data(); }
 EXPORT(fieldCount) int exFieldCount() { return int(tableOut.size()); }
 
-EXPORT(buildLight) void exBuildLight(double fog) { buildLight(bridgeGame().R, fog); }
+EXPORT(buildLight) int exBuildLight(double fog) {
+  if (!std::isfinite(fog) || fog < 0) return 0;
+  buildLight(bridgeGame().R, fog);
+  return 1;
+}
 EXPORT(buildRows) void exBuildRows() { buildRows(bridgeGame().R); }
 EXPORT(unFish) const double* exUnFish(double x, double y) {
   unFish(bridgeGame().R, x, y, pairOut[0], pairOut[1]);
   return pairOut;
 }
-EXPORT(bake) const uint32_t* exBake(const uint8_t* rgba, int n, int glow) {
-  baked = bake(rgba, n > 0 ? n : 0, glow);
+EXPORT(bake) const uint32_t* exBake(const uint8_t* rgba, int bytes, int n, int glow) {
+  if (!pixelsFit(n, bytes)) return nullptr;
+  baked = bake(rgba, n, glow);
   return baked.data();
 }
 EXPORT(rnd) double exRnd() { return rnd(bridgeGame().texRnd); }
@@ -93,16 +100,27 @@ EXPORT(applyDifficulty) int exApplyDifficulty(const char* name, int len) {
   return applyDifficulty(bridgeGame(), bridgeText(name, len).c_str());
 }
 EXPORT(reset) void exReset() { reset(bridgeGame()); }
-EXPORT(solid) int exSolid(double x, double y) { return solid(bridgeGame().W, x, y); }
-EXPORT(canStand) int exCanStand(double x, double y) { return canStand(bridgeGame().W, x, y); }
+// A point off the map is solid, and nobody stands or sees there.
+EXPORT(solid) int exSolid(double x, double y) {
+  const World& w = bridgeGame().W;
+  return !onMap(w, x, y) || solid(w, x, y);
+}
+EXPORT(canStand) int exCanStand(double x, double y) {
+  const World& w = bridgeGame().W;
+  return onMap(w, x - BODY, y - BODY) && onMap(w, x + BODY, y + BODY) && canStand(w, x, y);
+}
 EXPORT(los) int exLos(double x0, double y0, double x1, double y1, int thru) {
-  return los(bridgeGame().W, x0, y0, x1, y1, thru != 0);
+  const World& w = bridgeGame().W;
+  return onMap(w, x0, y0) && onMap(w, x1, y1) && los(w, x0, y0, x1, y1, thru != 0);
 }
 EXPORT(fatLos) int exFatLos(double x0, double y0, double x1, double y1) {
-  return fatLos(bridgeGame().W, x0, y0, x1, y1);
+  const World& w = bridgeGame().W;
+  return onMap(w, x0, y0) && onMap(w, x1, y1) && fatLos(w, x0, y0, x1, y1);
 }
+// -1 when the player stands off the map.
 EXPORT(inRoom) int exInRoom() {
   const Game& g = bridgeGame();
+  if (!onMap(g.W, g.P.x, g.P.y)) return -1;
   return inRoom(g.W, g.P.x, g.P.y);
 }
 // Fills one of the distance fields (0-2 the spare fields, 3-5 the entities') and returns it; none for a bad cell.
@@ -110,18 +128,18 @@ EXPORT(bfs) const int16_t* exBfs(int f, int start, int hiddenOnly, int allow, in
   Game& g = bridgeGame();
   std::vector<int16_t>* field = distanceField(g, f);
   const int n = int(g.W.grid.size());
-  if (!field || int(field->size()) != n || start < 0 || start >= n) return nullptr;
+  if (!field || int(field->size()) != n || !cellOnMap(g.W, start)) return nullptr;
   bfs(g.W, *field, start, hiddenOnly != 0, allow, block);
   return field->data();
 }
 
 // The steps of play, one by one, for checks that drive the game without the frame loop.
-EXPORT(update) void exUpdate(double dt) { update(bridgeGame(), dt); }
-EXPORT(updatePlayer) int exUpdatePlayer(double dt) { return updatePlayer(bridgeGame(), dt); }
-EXPORT(updateDoors) void exUpdateDoors(double dt) { updateDoors(bridgeGame(), dt); }
-EXPORT(worldTick) void exWorldTick(double dt) { worldTick(bridgeGame(), dt); }
-EXPORT(threat) void exThreat(double dt) { threat(bridgeGame(), dt); }
-EXPORT(hudTick) void exHudTick(double dt) { hudTick(bridgeGame(), dt); }
+EXPORT(update) void exUpdate(double dt) { update(bridgeGame(), safeDt(dt)); }
+EXPORT(updatePlayer) int exUpdatePlayer(double dt) { return updatePlayer(bridgeGame(), safeDt(dt)); }
+EXPORT(updateDoors) void exUpdateDoors(double dt) { updateDoors(bridgeGame(), safeDt(dt)); }
+EXPORT(worldTick) void exWorldTick(double dt) { worldTick(bridgeGame(), safeDt(dt)); }
+EXPORT(threat) void exThreat(double dt) { threat(bridgeGame(), safeDt(dt)); }
+EXPORT(hudTick) void exHudTick(double dt) { hudTick(bridgeGame(), safeDt(dt)); }
 EXPORT(syncMe) void exSyncMe() { syncMe(bridgeGame()); }
 EXPORT(angDiff) double exAngDiff(double a, double b) { return angDiff(a, b); }
 // The camera's player as an index into PLAYERS.

@@ -8,6 +8,7 @@
 #include "../play/controls.h"
 #include "../play/view.h"
 #include "bridge.h"
+#include "guard.h"
 
 IMPORT(log) void portLog(const char* text, int len);
 IMPORT(say) void portSay(const char* text, int len);
@@ -97,15 +98,17 @@ EXPORT(init) void exInit(double seedLo, double seedHi) {
 
 EXPORT(boot) void exBoot(double winW, double winH) { boot(*game, winW, winH); }
 EXPORT(showMenu) void exShowMenu() { showMenu(*game); }
-EXPORT(frameBegin) double exFrameBegin(double now, int hold) { return frameBegin(*game, now, hold != 0); }
+EXPORT(frameBegin) double exFrameBegin(double now, int hold) {
+  return std::isfinite(now) ? frameBegin(*game, now, hold != 0) : 0;
+}
 EXPORT(step) const FrameOut* exStep(double dt) {
   const uint32_t before = game->R.frames;
-  step(*game, dt);
+  step(*game, safeDt(dt));
   return frameOut(game->R.frames != before);
 }
 // The frame with the closed window's figures when this frame closed one, else none.
 EXPORT(frameEnd) const FrameOut* exFrameEnd(double ms, int visible) {
-  return frameEnd(*game, ms, visible != 0) ? frameOut(false) : nullptr;
+  return frameEnd(*game, std::isfinite(ms) && ms > 0 ? ms : 0, visible != 0) ? frameOut(false) : nullptr;
 }
 EXPORT(render) const FrameOut* exRender() {
   drawFrame(*game);
@@ -121,9 +124,10 @@ EXPORT(spriteTable) const SpriteOut* exSpriteTable() {
   return table;
 }
 EXPORT(spriteCount) int exSpriteCount() { return SP_COUNT; }
-EXPORT(loadSprite) int exLoadSprite(const char* name, int nameLen, const uint8_t* rgba, int w, int h, int glow) {
+EXPORT(loadSprite) int exLoadSprite(const char* name, int nameLen, const uint8_t* rgba, int bytes, int w, int h,
+                                    int glow) {
   const int id = spriteByName(bridgeText(name, nameLen).c_str());
-  if (id < 0 || w <= 0 || h <= 0) return 0;
+  if (id < 0 || !spriteFits(w, h, bytes)) return 0;
   game->R.SPR[id] = {w, h, bake(rgba, w * h, glow)};
   return 1;
 }
@@ -133,11 +137,17 @@ EXPORT(key) void exKey(const char* code, int len, int down) { setHeld(game->ctl,
 EXPORT(releaseKeys) void exReleaseKeys() { game->ctl.keys.clear(); }
 EXPORT(press) void exPress(const char* code, int len) { press(*game, bridgeText(code, len)); }
 EXPORT(toggleLight) void exToggleLight() { toggleLight(*game); }
-EXPORT(look) void exLook(double dx, double dy, double sens) { mouseLook(*game, dx, dy, sens); }
-EXPORT(touchLook) void exTouchLook(double dx, double dy, double sens, double winW) {
-  touchLook(*game, dx, dy, sens, winW);
+EXPORT(look) void exLook(double dx, double dy, double sens) {
+  if (std::isfinite(dx) && std::isfinite(dy) && std::isfinite(sens)) mouseLook(*game, dx, dy, sens);
 }
-EXPORT(stick) void exStick(double mx, double my, int run) { game->ctl.stick = Stick{mx, my, run != 0}; }
+EXPORT(touchLook) void exTouchLook(double dx, double dy, double sens, double winW) {
+  if (std::isfinite(dx) && std::isfinite(dy) && std::isfinite(sens) && std::isfinite(winW))
+    touchLook(*game, dx, dy, sens, winW);
+}
+EXPORT(stick) void exStick(double mx, double my, int run) {
+  const bool ok = std::isfinite(mx) && std::isfinite(my);
+  game->ctl.stick = Stick{ok ? clamp(mx, -1.0, 1.0) : 0, ok ? clamp(my, -1.0, 1.0) : 0, run != 0};
+}
 EXPORT(setBind) int exSetBind(const char* action, int actionLen, const char* code, int codeLen) {
   const int a = actionByName(bridgeText(action, actionLen));
   if (a < 0) return 0;

@@ -97,3 +97,56 @@ test('writes the engine cannot take are refused and change nothing', () =>
       s: 'dead', perf: true,
     });
   }));
+
+test('bad arguments to the engine are answered or refused with a RangeError, and the game draws on', () =>
+  withPage(shared.browser, async (page, errors) => {
+    const r = await page.evaluate(() => {
+      __G.HOLD.on = true;
+      const name = (fn) => {
+        try {
+          fn();
+          return 'ok';
+        } catch (e) {
+          return e.name;
+        }
+      };
+      const refusals = {
+        hugeBake: name(() => __G.bake(new Uint8Array(4), 178956971)),
+        shortBake: name(() => __G.bake(new Uint8Array(8), 3)),
+        bfsBefore: name(() => __G.bfs('HID', -1, false)),
+        bfsPast: name(() => __G.bfs('HID', __G.MW * __G.MH, false)),
+        map: name(() => __G.loadMap('moon')),
+        difficulty: name(() => __G.applyDifficulty('nightmare')),
+        fog: name(() => __G.buildLight(NaN)),
+      };
+      const answers = {
+        solidOff: __G.solid(-1, 0), solidNaN: __G.solid(NaN, 3), standOff: __G.canStand(-5, -5),
+        losOff: __G.los(-1, -1, 3.5, 15.5, true), standOn: __G.canStand(3.5, 15.5),
+      };
+      __G.loadMap('end');
+      __G.P.x = -3;
+      const offMap = name(() => __G.inRoom());
+      __G.applyDifficulty('normal');
+      __G.reset();
+      __G.state = 'title';
+      const a0 = __G.P.a;
+      for (const dt of [NaN, -1, Infinity]) __G.step(dt);
+      const still = __G.P.a === a0;
+      __G.step(0.1);
+      const turned = __G.P.a - a0;
+      __G.render();
+      let lit = 0;
+      for (const px of __G.FB) lit += (px & 0xffffff) > 0x030303;
+      return { refusals, answers, offMap, still, turned, lit: lit / __G.FB.length > 0.5 };
+    });
+    assert.deepEqual(r.refusals, {
+      hugeBake: 'RangeError', shortBake: 'RangeError', bfsBefore: 'RangeError', bfsPast: 'RangeError', map: 'RangeError',
+      difficulty: 'RangeError', fog: 'RangeError',
+    });
+    assert.deepEqual(r.answers, { solidOff: true, solidNaN: true, standOff: false, losOff: false, standOn: true });
+    assert.equal(r.offMap, 'RangeError');
+    assert.equal(r.still, true, 'a step that is not time moves nothing');
+    assert.ok(Math.abs(r.turned - 0.012) < 1e-12, `the title turns on after it: ${r.turned}`);
+    assert.equal(r.lit, true, 'the school is drawn afterwards');
+    assert.deepEqual(errors, []);
+  }));
