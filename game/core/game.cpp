@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "../play/entities.h"
+#include "../play/outcome.h"
 #include "../play/update.h"
 #include "../play/view.h"
 #include "../render/textures.h"
@@ -111,6 +113,9 @@ void reset(Game& g) {
     e.blind = START_GRACE + (e.role == STALKER ? STALKER_EXTRA_BLIND : 0);
     e.field = std::move(field);
     std::fill(e.field.begin(), e.field.end(), int16_t(-1));
+    e.gx = e.x;
+    e.gy = e.y;
+    pickDest(g, e, false);
   }
 }
 
@@ -196,7 +201,12 @@ void step(Game& g, double dt) {
     case S_PLAY:
       update(g, dt);
       flashlightHint(g, dt);
-      if (g.state == S_PLAY) drawFrame(g);
+      // A party member's own scare plays over the run, which goes on.
+      if (g.state == S_PLAY && g.ME().s == PS_SCARE) scareTick(g, dt);
+      else if (g.state == S_PLAY) drawFrame(g);
+      break;
+    case S_SCARE:
+      scareTick(g, dt);
       break;
     case S_TITLE:
     case S_READY:

@@ -79,6 +79,8 @@ struct Game {
   int state = S_BOOT;
   bool inRun = false, uiPause = false;
   double clock = 0, scareT = 0, msgT = 0;
+  double scareAge = 0;   // seconds since the death scare began
+  int scareE = -1;       // what caught the player: an entity's index, or the Smiler
   int lastKiller = -1;
   int specId = -1;       // the player watched while spectating, -1 for none
   bool netRun = false;   // a party run is going on
@@ -108,7 +110,7 @@ void fields(V& v, Game& g) {
   v("seed", g.texRnd.seed), v("rseed", g.dice.rseed);
   v.rec("P", g.P), v.rec("ME", g.ME()), v.list("PLAYERS", g.PLAYERS), v.list("ents", g.ents);
   v("inRun", g.inRun), v("uiPause", g.uiPause), v("clock", g.clock), v("scareT", g.scareT), v("msgT", g.msgT);
-  v("lastKiller", g.lastKiller), v("specId", g.specId);
+  v("lastKiller", g.lastKiller), v("specId", g.specId), v("scareAge", g.scareAge), v("scareE", g.scareE);
   fields(v, g.run);
   fields(v, g.ctl);
   v.rec("DUR", g.DUR);

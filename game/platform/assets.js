@@ -34,8 +34,15 @@ export async function loadSprite(name, glowSum) {
   if (!engine.loadSprite(name, rgba, w, h, glowSum)) throw new Error('the engine refused sprite ' + name);
 }
 
+// A jumpscare picture, kept as decoded and handed to the engine, which draws the scare.
 export async function loadScare(name) {
-  SCARES[name] = await decode(name);
+  const bmp = await decode(name);
+  SCARES[name] = bmp;
+  const c = new OffscreenCanvas(bmp.width, bmp.height);
+  const ctx = c.getContext('2d', { willReadFrequently: true });
+  ctx.drawImage(bmp, 0, 0);
+  const rgba = ctx.getImageData(0, 0, bmp.width, bmp.height).data;
+  if (!engine.loadScare(name, rgba, bmp.width, bmp.height)) throw new Error('the engine refused picture ' + name);
 }
 
 // Decodes everything at once and waits for all of it: every sprite of the engine's table whose picture the document

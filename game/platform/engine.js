@@ -6,7 +6,8 @@ const dec = new TextDecoder();
 // The port's methods and their arguments; 'text' arrives as a pointer and a byte length.
 const PORT = {
   log: ['text'], say: ['text'], hud: ['text', 'num', 'text'], hudOn: ['bool', 'bool'], menu: ['text', 'text', 'text'],
-  wantLock: [], sfx: ['text', 'num', 'num'],
+  wantLock: [], sfx: ['text', 'num', 'num'], loop: ['text', 'num'], shake: ['text', 'bool'], buzz: ['text'],
+  ach: ['text'],
 };
 
 let E = null;
@@ -182,6 +183,35 @@ export const engine = {
   netRun: () => E.netRun() === 1,
   alive: () => E.alive() === 1,
   stamOut: () => E.stamOut() === 1,
+  loadScare: (name, rgba, w, h) =>
+    withBytes(rgba, (p, bytes) => withText(name, (s, len) => E.loadScare(s, len, p, bytes, w, h) === 1)),
+  playAgain: () => E.playAgain(),
+  fmtTime: (secs) => {
+    views();
+    const p = E.fmtTime(secs) >> 2;
+    return text(I32[p] >>> 0, I32[p + 1]);
+  },
+  // The entities and the outcomes, for the debug handle; false where the engine refuses the entity named.
+  die: (who) => E.die(who) === 1,
+  grab: (e) => E.grab(e) === 1,
+  teleport: () => E.teleport(),
+  escapeSchool: () => E.escapeSchool(),
+  win: () => E.win(),
+  startEnding: () => E.startEnding(),
+  updateEnding: (dt) => E.updateEnding(dt),
+  pickDog: () => E.pickDog(),
+  finishEnding: () => E.finishEnding(),
+  scareTick: (dt) => E.scareTick(dt),
+  pickDest: (e, away) => E.pickDest(e, away ? 1 : 0) === 1,
+  nearestTarget: (e) => E.nearestTarget(e),
+  refPlayer: (e) => E.refPlayer(e),
+  updateHunter: (e, dt) => E.updateHunter(e, dt) === 1,
+  updateStalker: (e, dt) => E.updateStalker(e, dt) === 1,
+  stalkerThink: (e) => E.stalkerThink(e) === 1,
+  stalkerSeen: (e) => E.stalkerSeen(e),
+  computeVis: () => E.computeVis(),
+  fetchAway: (e) => E.fetchAway(e) === 1,
+  release: (e, fromFetch) => E.release(e, fromFetch ? 1 : 0) === 1,
   // The steps of play, for the debug handle.
   update: (dt) => E.update(dt),
   updatePlayer: (dt) => E.updatePlayer(dt) === 1,

@@ -134,12 +134,21 @@ function distanceIndex(field) {
 // The engine's operations the handle hands on as they are.
 const PASSED = ['reset', 'setRes', 'buildRows', 'solid', 'canStand', 'los', 'fatLos', 'unFish', 'rnd', 'srnd', 'update', 'updatePlayer', 'updateDoors', 'worldTick', 'threat',
   'hudTick', 'syncMe', 'angDiff', 'isDown', 'say', 'press', 'toggleLight', 'showMenu', 'startPlay', 'pause',
-  'quitToMenu'];
+  'quitToMenu', 'teleport', 'escapeSchool', 'win', 'startEnding', 'updateEnding', 'pickDog', 'finishEnding',
+  'scareTick', 'computeVis', 'fmtTime'];
+// Operations on one entity, named by its index; the engine refuses an index that names none.
+const ON_ENTITY = ['die', 'grab', 'pickDest', 'updateHunter', 'updateStalker', 'stalkerThink', 'fetchAway', 'release'];
 
 // What the engine refuses, the page can catch.
 function refused(what, ok) {
   if (ok === false || ok === null) throw new RangeError(what);
   return ok;
+}
+
+// A player of the list by index, or none.
+function player(i) {
+  if (i === -2) throw new RangeError('no such entity');
+  return i >= 0 ? root('PLAYERS')[i] : null;
 }
 
 // Shows a frame the engine drew.
@@ -171,6 +180,10 @@ export function makeHandle(own) {
     openRunMenu: (title = '') => engine.openRunMenu(title),
   };
   for (const name of PASSED) ops[name] = engine[name];
+  for (const name of ON_ENTITY) ops[name] = (e, ...rest) => refused(`${name}: no such entity ${e}`, engine[name](e, ...rest));
+  ops.nearestTarget = (e) => player(engine.nearestTarget(e));
+  ops.refPlayer = (e) => player(engine.refPlayer(e));
+  ops.stalkerSeen = (e) => refused('no such entity ' + e, engine.stalkerSeen(e) < 0 ? null : engine.stalkerSeen(e) === 1);
   const base = Object.assign(own, ops);
   return new Proxy(base, {
     get(target, prop) {

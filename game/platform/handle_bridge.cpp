@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "../play/entities.h"
 #include "../play/hud.h"
+#include "../play/outcome.h"
 #include "../play/update.h"
 #include "../render/raycast.h"
 #include "bridge.h"
@@ -152,3 +154,75 @@ EXPORT(isDown) int exIsDown(const char* action, int len) {
   return a >= 0 && isDown(bridgeGame().ctl, a);
 }
 EXPORT(say) void exSay(const char* text, int len, double secs) { say(bridgeGame(), bridgeText(text, len), secs); }
+
+// The entities' rules and a run's outcomes, one by one; an entity is named by its index.
+static Entity* entityAt(int i) { return i >= 0 && i < 3 ? &bridgeGame().ents[i] : nullptr; }
+EXPORT(die) int exDie(int who) {
+  if (who < 0 || who > BY_SMILER || (who == BY_SMILER && !bridgeGame().run.smiler)) return 0;
+  die(bridgeGame(), who);
+  return 1;
+}
+EXPORT(grab) int exGrab(int e) {
+  if (!entityAt(e)) return 0;
+  grab(bridgeGame(), *entityAt(e));
+  return 1;
+}
+EXPORT(teleport) void exTeleport() { teleport(bridgeGame()); }
+EXPORT(escapeSchool) void exEscapeSchool() { escapeSchool(bridgeGame()); }
+EXPORT(win) void exWin() { win(bridgeGame()); }
+EXPORT(startEnding) void exStartEnding() { startEnding(bridgeGame()); }
+EXPORT(updateEnding) void exUpdateEnding(double dt) {
+  if (bridgeGame().run.ending) updateEnding(bridgeGame(), safeDt(dt));
+}
+EXPORT(pickDog) void exPickDog() { pickDog(bridgeGame()); }
+EXPORT(finishEnding) void exFinishEnding() { finishEnding(bridgeGame()); }
+EXPORT(scareTick) void exScareTick(double dt) {
+  if (bridgeGame().scareE >= 0) scareTick(bridgeGame(), safeDt(dt));
+}
+EXPORT(pickDest) int exPickDest(int e, int away) {
+  if (!entityAt(e)) return 0;
+  pickDest(bridgeGame(), *entityAt(e), away != 0);
+  return 1;
+}
+EXPORT(nearestTarget) int exNearestTarget(int e) { return entityAt(e) ? nearestTarget(bridgeGame(), *entityAt(e)) : -2; }
+EXPORT(refPlayer) int exRefPlayer(int e) { return entityAt(e) ? refPlayer(bridgeGame(), *entityAt(e)) : -2; }
+EXPORT(updateHunter) int exUpdateHunter(int e, double dt) {
+  if (!entityAt(e) || entityAt(e)->role == STALKER) return 0;
+  updateHunter(bridgeGame(), *entityAt(e), safeDt(dt));
+  return 1;
+}
+EXPORT(updateStalker) int exUpdateStalker(int e, double dt) {
+  if (!entityAt(e) || entityAt(e)->role != STALKER) return 0;
+  updateStalker(bridgeGame(), *entityAt(e), safeDt(dt));
+  return 1;
+}
+EXPORT(stalkerThink) int exStalkerThink(int e) {
+  if (!entityAt(e) || entityAt(e)->role != STALKER) return 0;
+  stalkerThink(bridgeGame(), *entityAt(e));
+  return 1;
+}
+EXPORT(stalkerSeen) int exStalkerSeen(int e) { return entityAt(e) ? stalkerSeen(bridgeGame(), *entityAt(e)) : -1; }
+EXPORT(computeVis) void exComputeVis() { computeVis(bridgeGame()); }
+EXPORT(fetchAway) int exFetchAway(int e) {
+  if (!entityAt(e)) return 0;
+  fetchAway(bridgeGame(), *entityAt(e));
+  return 1;
+}
+EXPORT(release) int exRelease(int e, int fromFetch) {
+  if (!entityAt(e)) return 0;
+  release(bridgeGame(), *entityAt(e), fromFetch != 0);
+  return 1;
+}
+
+// A text handed back: its place and length, good until the next call.
+struct TextOut {
+  const char* text;
+  int32_t len;
+};
+EXPORT(fmtTime) const TextOut* exFmtTime(double s) {
+  static std::string kept;
+  static TextOut out;
+  kept = fmtTime(s);
+  out = {kept.data(), int32_t(kept.size())};
+  return &out;
+}

@@ -12,6 +12,10 @@ struct NullPort final : ShellPort {
   void menu(std::string_view, std::string_view, std::string_view) override {}
   void wantLock() override {}
   void sfx(std::string_view, double, double) override {}
+  void loop(std::string_view, double) override {}
+  void shake(std::string_view, bool) override {}
+  void buzz(std::string_view) override {}
+  void ach(std::string_view) override {}
 };
 }  // namespace
 

@@ -23,6 +23,14 @@ class ShellPort {
   virtual void wantLock() = 0;
   // Play an effect of the sound catalogue at a volume and a stereo position (-1 left to 1 right).
   virtual void sfx(std::string_view name, double vol, double pan) = 0;
+  // Start a looping sound at a volume, or fade it out with volume 0.
+  virtual void loop(std::string_view name, double vol) = 0;
+  // Start or stop one of the view's shakes ("scare", "quake", "rumble").
+  virtual void shake(std::string_view name, bool on) = 0;
+  // Vibrate with a pattern of milliseconds, "on,off,on...", where the device can.
+  virtual void buzz(std::string_view pattern) = 0;
+  // Grant an achievement.
+  virtual void ach(std::string_view id) = 0;
 };
 
 // A port that asks nothing: the engine's own until a shell plugs in.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../play/controls.h"
+#include "../play/outcome.h"
 #include "../play/view.h"
 #include "bridge.h"
 #include "guard.h"
@@ -18,6 +19,10 @@ IMPORT(menu) void portMenu(const char* screen, int screenLen, const char* title,
                            int subLen);
 IMPORT(wantLock) void portWantLock();
 IMPORT(sfx) void portSfx(const char* name, int len, double vol, double pan);
+IMPORT(loop) void portLoop(const char* name, int len, double vol);
+IMPORT(shake) void portShake(const char* name, int len, int on);
+IMPORT(buzz) void portBuzz(const char* pattern, int len);
+IMPORT(ach) void portAch(const char* id, int len);
 
 namespace {
 
@@ -35,6 +40,10 @@ struct PagePort final : ShellPort {
   }
   void wantLock() override { portWantLock(); }
   void sfx(std::string_view n, double v, double p) override { portSfx(n.data(), int(n.size()), v, p); }
+  void loop(std::string_view n, double v) override { portLoop(n.data(), int(n.size()), v); }
+  void shake(std::string_view n, bool on) override { portShake(n.data(), int(n.size()), on); }
+  void buzz(std::string_view p) override { portBuzz(p.data(), int(p.size())); }
+  void ach(std::string_view id) override { portAch(id.data(), int(id.size())); }
 };
 
 // What the shell reads after a step or a render, without calling back: the finished frame and its name tags.
@@ -183,3 +192,12 @@ EXPORT(refit) const FrameOut* exRefit(double w, double h) {
   if (still) drawFrame(*game);
   return frameOut(still);
 }
+
+EXPORT(loadScare) int exLoadScare(const char* name, int nameLen, const uint8_t* rgba, int bytes, int w, int h) {
+  const int id = scareByName(bridgeText(name, nameLen).c_str());
+  if (id < 0 || !spriteFits(w, h, bytes)) return 0;
+  game->R.SCARE[id] = Picture{w, h, std::vector<uint8_t>(rgba, rgba + size_t(w) * h * 4)};
+  return 1;
+}
+// "PLAY AGAIN": a new run on the difficulty just played.
+EXPORT(playAgain) void exPlayAgain() { startSingle(*game, game->D().key, true); }

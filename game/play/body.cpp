@@ -4,6 +4,7 @@
 
 #include "../core/game.h"
 #include "hud.h"
+#include "outcome.h"
 #include "update.h"
 
 namespace dm {
@@ -21,6 +22,7 @@ constexpr double BOB_Z = 0.04, BOB_BREATH = 0.004, BOB_BREATH_RATE = 1.6, BOB_X 
 constexpr double OUT_OF_BREATH_S = 1.6;
 constexpr double CRACKLE_EVERY = 2.4, CRACKLE_RANGE = 9;
 constexpr double EXIT_REACH = 1.15, LOCKED_S = 1.8;
+constexpr double GRAB_SWING = 16, GRAB_FADE = 0.8, GRAB_CHASE_FADE = 0.9;
 
 double countDown(double t, double dt) { return t > 0 ? t - dt : t; }
 
@@ -49,6 +51,21 @@ bool updatePlayer(Game& g, double dt) {
   Player& P = g.P;
   Run& run = g.run;
   const Controls& c = g.ctl;
+
+  if (run.fx.mode == FX_GRAB) {
+    // Held: the view swings to the entity, nothing else moves, and at the end of the grab sound the teleport.
+    const Entity& e = g.ents[run.fx.ent];
+    P.a -= angDiff(P.a, std::atan2(e.y - P.y, e.x - P.x)) * std::fmin(1, GRAB_SWING * dt);
+    P.pitch *= GRAB_FADE;
+    P.bobAmp *= GRAB_FADE;
+    P.bobZ *= GRAB_FADE;
+    P.bobX *= GRAB_FADE;
+    run.shake = 1;
+    run.chaseAmt *= GRAB_CHASE_FADE;
+    run.fx.t -= dt;
+    if (run.fx.t <= 0) teleport(g);
+    return !g.netRun;
+  }
 
   double slow = 1;
   const bool dazed = run.fx.mode == FX_DAZE;
@@ -139,9 +156,15 @@ bool updatePlayer(Game& g, double dt) {
     crackle(g);
   }
 
-  if (std::hypot(P.x - g.W.exitX, P.y - g.W.exitY) < EXIT_REACH && !run.exitOpen && g.msgT <= 0) {
-    say(g, "LOCKED - " + std::to_string(g.D().rust - run.got) + " RUST LEFT", LOCKED_S);
-    g.port->sfx("locked", 1, 0);
+  if (std::hypot(P.x - g.W.exitX, P.y - g.W.exitY) < EXIT_REACH) {
+    if (run.exitOpen) {
+      escapeSchool(g);
+      return false;
+    }
+    if (g.msgT <= 0) {
+      say(g, "LOCKED - " + std::to_string(g.D().rust - run.got) + " RUST LEFT", LOCKED_S);
+      g.port->sfx("locked", 1, 0);
+    }
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../core/game.h"
+#include "outcome.h"
 
 namespace dm {
 
@@ -13,6 +14,7 @@ constexpr double LOOK_MAX = 160;                 // pixels: browsers report wild
 constexpr double LOOK_TURN = 0.0023, LOOK_TILT = 0.0016;
 constexpr double PITCH_MAX = 0.3;
 constexpr double TOUCH_TURN = 4.2, TOUCH_MIN_W = 320, TOUCH_TILT = 0.75;
+constexpr double DOG_REACH = 1.5;
 
 // Whether the player's own looking and acting count now.
 bool inControl(const Game& g) {
@@ -53,8 +55,16 @@ void toggleLight(Game& g) {
 
 void press(Game& g, const std::string& code) {
   if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
-  for (int a = 0; a < ACTION_COUNT; a++)
-    if (g.ctl.binds[a] == code && a == A_LIGHT) toggleLight(g);
+  for (int a = 0; a < ACTION_COUNT; a++) {
+    if (g.ctl.binds[a] != code) continue;
+    if (a == A_LIGHT) toggleLight(g);
+    if (a == A_INTERACT && dogInReach(g)) pickDog(g);
+  }
+}
+
+bool dogInReach(const Game& g) {
+  const auto& end = g.run.ending;
+  return end && end->phase != EP_DONE && std::hypot(end->dog.x - g.P.x, end->dog.y - g.P.y) < DOG_REACH;
 }
 
 void mouseLook(Game& g, double dx, double dy, double sens) {

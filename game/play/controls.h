@@ -56,6 +56,8 @@ struct Game;
 // One press of a bound key or mouse button during play: the pressed actions in the binding table's order.
 void press(Game& g, const std::string& code);
 void toggleLight(Game& g);
+// The ending's dog is close enough to pick up.
+bool dogInReach(const Game& g);
 // Mouse look by a movement of dx, dy pixels.
 void mouseLook(Game& g, double dx, double dy, double sens);
 // The look finger moved by dx, dy pixels on a window winW wide.

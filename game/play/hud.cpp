@@ -64,6 +64,13 @@ void hudTick(Game& g, double dt) {
     m.lit = g.run.lightOn;
     port.hud("bLight", g.run.lightOn ? 1 : 0, "");
   }
+  // What the interact action would pick up now.
+  const bool playing = g.ME().s == PS_ALIVE && g.state == S_PLAY && !g.uiPause;
+  const std::string prompt = playing && dogInReach(g) ? "PICK UP THE DOG" : "";
+  if (prompt != m.prompt) {
+    m.prompt = prompt;
+    port.hud("prompt", 0, prompt);
+  }
   const std::string rust = rustText(g);
   if (rust != m.rust) {
     m.rust = rust;

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "../core/game.h"
+#include "entities.h"
 #include "hud.h"
+#include "outcome.h"
 
 namespace dm {
 
@@ -17,6 +19,11 @@ constexpr double CREEP_RANGE = 7;
 constexpr double CHASE_EASE = 3;
 constexpr double BEAT_BASE = 0.32, BEAT_PER_TILE = 0.05, BEAT_MIN = 0.36, BEAT_MAX = 0.95;
 constexpr double FLICK_BASE = 2, FLICK_PER_TILE = 1.4, FLICK_NEAR = 2.5;
+
+bool walkable(const World& w, double x, double y) {
+  const uint8_t t = w.grid[size_t(int(y) * w.MW + int(x))];
+  return t == T_FLOOR || t == T_DOOR;
+}
 
 double dist(double ax, double ay, double bx, double by) { return std::hypot(ax - bx, ay - by); }
 }  // namespace
@@ -39,17 +46,36 @@ void worldTick(Game& g, double dt) {
   updateDoors(g, dt);
   for (Rust& r : g.run.rusts) r.ph += PHASE_RATE * dt;
   for (Item& it : g.run.items) it.ph += PHASE_RATE * dt;
-  // The host runs the entities; their rules come with the hunters and the stalker, and meanwhile they only sway.
   for (PlayerRec& p : g.PLAYERS)
     if (!p.local && p.grace > 0) p.grace -= dt;
-  for (Entity& e : g.ents) e.sway += (e.state == CHASING ? SWAY_CHASE : SWAY_CALM) * dt;
+  for (Entity& e : g.ents) {
+    const double x = e.x, y = e.y;
+    const bool grabbed = g.run.fx.mode == FX_GRAB;
+    if (e.role == STALKER) updateStalker(g, e, dt);
+    else updateHunter(g, e, dt);
+    if (g.state != S_PLAY) return;
+    // The safety net: an entity that ended up inside a wall goes back and plans again.
+    if (!walkable(g.W, e.x, e.y)) {
+      e.x = x;
+      e.y = y;
+      e.ft = -1;
+      e.think = 0;
+    }
+    if (!g.netRun && !grabbed && g.run.fx.mode == FX_GRAB) return;
+    e.sway += (e.state == CHASING ? SWAY_CHASE : SWAY_CALM) * dt;
+  }
 }
 
 void threat(Game& g, double dt) {
   const PlayerRec& c = camObj(g);
   Run& run = g.run;
   double near = NO_ONE, close = NO_ONE;
-  if (!run.ending) {
+  if (run.ending && run.ending->phase != EP_DONE) {
+    const Dog& dog = run.ending->dog;
+    const double d = dist(dog.x, dog.y, c.x, c.y);
+    if (d < CLOSE_RANGE) close = d;
+    if (run.ending->phase == EP_CHASE) near = d;
+  } else if (!run.ending) {
     for (Entity& e : g.ents) {
       const double d = dist(e.x, e.y, c.x, c.y);
       const bool onC = e.tgt >= 0 && size_t(e.tgt) < g.PLAYERS.size() && &g.PLAYERS[size_t(e.tgt)] == &c;
@@ -94,6 +120,8 @@ void update(Game& g, double dt) {
   if (g.state != S_PLAY) return;
   syncMe(g);
   if (g.run.ending) {
+    updateEnding(g, dt);
+    if (!g.run.ending) return;
     threat(g, dt);
     hudTick(g, dt);
     return;

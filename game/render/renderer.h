@@ -5,6 +5,7 @@
 
 #include "../core/fields.h"
 #include "../core/tuning.h"
+#include "scare.h"
 #include "sprites.h"
 
 namespace dm {
@@ -65,6 +66,7 @@ struct Renderer {
   std::vector<uint32_t> WALLTEX[7];
   std::vector<uint32_t> WALLX, DOORX, FLOORS, CEILS, MOONTEX, MISSTEX;
   Sprite SPR[SP_COUNT];
+  Picture SCARE[SC_COUNT];  // the jumpscare pictures, as decoded
   // This frame's billboards: their depths (parallel to the view's list), the drawn ones far first, name tags.
   std::vector<double> depth;
   std::vector<int> order;
@@ -85,7 +87,8 @@ void fields(V& v, Renderer& R) {
   v("resIdx", R.resIdx, READ_ONLY), v("resAuto", R.resAuto), v("RW", R.RW, READ_ONLY), v("RH", R.RH, READ_ONLY);
   v("SRC", R.SRC), v("FB", R.FB), v("ZB", R.ZB), v("CONE", R.CONE), v("FISH", R.FISH);
   v("PLANE", R.PLANE, READ_ONLY), v("SEEN_COS", R.SEEN_COS, READ_ONLY), v("VIS_COS", R.VIS_COS, READ_ONLY);
-  v.keyed("SPR", R.SPR, [](int s) { return SPRITES[s].name; }, loaded);
+  v.keyed("SPR", R.SPR, [](int s) { return SPRITES[s].name; }, [](const Sprite& s) { return loaded(s); });
+  v.keyed("SCARE", R.SCARE, [](int s) { return SCARE_NAMES[s]; }, [](const Picture& p) { return loaded(p); });
 }
 
 }  // namespace dm

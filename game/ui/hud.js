@@ -1,6 +1,7 @@
 // The HUD on the page: the message line and the pieces the engine reports changed, and showing the in-game layers.
 import { keyName, SET } from '../core/settings.js';
-import { releaseTouch } from '../core/input.js';
+import { SCHEME, releaseTouch } from '../core/input.js';
+import { esc } from '../core/text.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -23,6 +24,15 @@ const PIECES = {
   bLight: (v) => { $('bLight').classList.toggle('off', !v); },
   phoneTxt: (v, t) => { $('phoneTxt').textContent = t; },
   rumble: () => { $('view').classList.remove('rumble'); },
+  ending: (v) => { document.body.classList.toggle('ending', v > 0); },
+  prompt: (v, t) => {
+    const p = $('prompt');
+    p.hidden = !t;
+    $('bAct').classList.toggle('pulse', !!t);
+    if (!t) return;
+    if (SCHEME.touchMode) p.textContent = 'TAP INTERACT · ' + t;
+    else p.innerHTML = `<kbd>${esc(keyName(SET.binds.interact))}</kbd>${esc(t)}`;
+  },
 };
 
 export const hudPort = {
@@ -38,6 +48,9 @@ export const hudPort = {
     const write = PIECES[piece];
     if (write) write(value, text);
   },
+  shake(name, on) {
+    $('view').classList.toggle(name, on);
+  },
   hudOn(on, paused) {
     $('hud').hidden = !on;
     $('inv').hidden = !on;
@@ -49,10 +62,4 @@ export const hudPort = {
 
 export function initHud(rustIcon) {
   $('phoneIcon').src = rustIcon;
-}
-
-// Whole minutes, a colon and two-digit whole seconds, both rounded down.
-export function fmtTime(s) {
-  const t = Math.max(0, Math.floor(s));
-  return `${Math.floor(t / 60)}:${String(t % 60).padStart(2, '0')}`;
 }

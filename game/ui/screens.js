@@ -143,7 +143,7 @@ export function drawRun(boxId, set, editable, onChange) {
   });
 }
 
-// The engine's request to show the menu: hidden, home (login or title), or the run menu over the game.
+// The engine's request to show the menu: hidden, home (login or title), the end of a run, or the run menu.
 export const menuPort = {
   menu(screen, title, sub) {
     const menu = menuEl();
@@ -156,6 +156,12 @@ export const menuPort = {
       menu.classList.remove('dim');
       if (document.pointerLockElement) document.exitPointerLock();
       goScreen(needLogin() ? 'login' : 'title');
+      return;
+    }
+    if (screen === 'end') {
+      menu.classList.remove('dim');
+      if (document.pointerLockElement) document.exitPointerLock();
+      msgScreen(title, sub, [['PLAY AGAIN', () => engine.playAgain()], ['MAIN MENU', () => engine.showMenu()]]);
       return;
     }
     menu.classList.add('dim');

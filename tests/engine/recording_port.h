@@ -15,7 +15,7 @@ struct RecordingPort : dm::ShellPort {
     std::string name;
     double vol, pan;
   };
-  std::vector<std::string> logs, says, menus;
+  std::vector<std::string> logs, says, menus, loops, shakes, buzzes, achs;
   std::vector<Hud> huds;
   std::vector<Sfx> sfxs;
   std::vector<std::pair<bool, bool>> hudOns;
@@ -29,4 +29,8 @@ struct RecordingPort : dm::ShellPort {
   }
   void wantLock() override { lockAsks++; }
   void sfx(std::string_view n, double v, double p) override { sfxs.push_back({std::string(n), v, p}); }
+  void loop(std::string_view n, double v) override { loops.push_back(std::string(n) + "@" + std::to_string(v)); }
+  void shake(std::string_view n, bool on) override { shakes.push_back(std::string(n) + (on ? "+" : "-")); }
+  void buzz(std::string_view p) override { buzzes.emplace_back(p); }
+  void ach(std::string_view id) override { achs.emplace_back(id); }
 };

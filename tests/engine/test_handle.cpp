@@ -65,7 +65,8 @@ TEST(Handle, EmptyListsAndAbsentRecordsAreListed) {
     EXPECT_EQ(f[name].len, 0) << name;
   }
   EXPECT_EQ(f["ending"].type, FT_NONE);
-  g.run.ending = Ending{{70.5, 2.5, 0}};
+  g.run.ending = Ending{};
+  g.run.ending->dog.x = 70.5;
   f = byName(g);
   EXPECT_FALSE(f.count("ending"));
   EXPECT_EQ(f["ending.dog.x"].ptr, &g.run.ending->dog.x);
