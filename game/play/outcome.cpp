@@ -197,7 +197,7 @@ void startEnding(Game& g) {
   g.port->hud("ending", 1, "");
   clearChase(g);
   g.msgT = 0;
-  g.port->hud("msg", 0, "");
+  g.port->hud("msg", -1, "");
   g.port->hudOn(true, false);
   g.port->ach("final");
 }

@@ -19,7 +19,16 @@ const PIECES = {
     $('stamLab').textContent = t;
   },
   chase: (v) => { $('chase').style.opacity = String(v); },
-  msg: () => { $('msg').style.opacity = '0'; },
+  // The message fades out; a value below 0 hides it at once.
+  msg: (v) => {
+    const m = $('msg');
+    if (v < 0) m.style.transition = 'none';
+    m.style.opacity = '0';
+    if (v < 0) {
+      void m.offsetWidth;
+      m.style.transition = '';
+    }
+  },
   fxline: (v, t) => { $('fxline').textContent = t; },
   bLight: (v) => { $('bLight').classList.toggle('off', !v); },
   phoneTxt: (v, t) => { $('phoneTxt').textContent = t; },
