@@ -183,6 +183,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (req.method() != http::verb::get && req.method() != http::verb::head)
       return reply(req, http::status::method_not_allowed, "GET only\n");
     auto it = server.site.find(path);
+    logLine("http path=" + (it == server.site.end() ? std::string("-") : path) +
+            " status=" + (it == server.site.end() ? "404" : "200"));
     if (it == server.site.end()) return reply(req, http::status::not_found, "not found\n");
     const SiteFile& f = it->second;
     body = f.body;

@@ -1,6 +1,7 @@
 // Runs the real drevmoor-server on a free loopback port with a fresh data folder, and WebSocket clients
 // that keep every message they receive so that a test can wait for the next one of a kind.
 import { spawn } from 'node:child_process';
+import { after } from 'node:test';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
@@ -22,13 +23,24 @@ export function writeDocument(dir, version, filler = '') {
   return path;
 }
 
+// Servers that a failed test left running are ended after the file's tests, so the process can finish.
+const running = new Set();
+after(() => running.forEach((proc) => proc.kill('SIGKILL')));
+
 // Starts the server; resolves once it logs the port it listens on.
 export async function startServer(args = [], { data = tempDir() } = {}) {
   const proc = spawn(SERVER, ['--bind', '127.0.0.1', '--port', '0', '--data', data, ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
+  running.add(proc);
   let log = '';
-  const exited = new Promise((done) => proc.on('exit', (code, signal) => done({ code, signal })));
+  // 'close' comes after the output has been read to its end.
+  const exited = new Promise((done) =>
+    proc.on('close', (code, signal) => {
+      running.delete(proc);
+      done({ code, signal });
+    }),
+  );
   const port = await new Promise((done, fail) => {
     const timer = setTimeout(() => fail(new Error(`server did not start:\n${log}`)), WAIT_MS);
     proc.stdout.on('data', (chunk) => {
