@@ -250,6 +250,8 @@ void Server::accept() {
       }
       return;
     }
+    // Small game messages go out at once instead of waiting to be coalesced.
+    socket.set_option(tcp::no_delay(true), ec);
     std::make_shared<HttpSession>(std::move(socket), *this)->read();
     accept();
   });
