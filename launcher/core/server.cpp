@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 
 constexpr size_t headLimit = 64 * 1024;
 constexpr size_t readChunk = 16 * 1024;
-// Open connections at most; one more is answered 503 and closed. The page needs a handful.
+// Open connections at most. One more takes the place of the longest idle one, or
+// when all are busy is answered 503 and closed; as many again may be so refused
+// at a time. The page needs a handful.
 constexpr size_t connectionLimit = 256;
 // How long the listener rests after accepting failed (when descriptors run out).
 constexpr auto acceptPause = 100ms;
@@ -189,6 +191,7 @@ struct connection {
   size_t sent = 0;
   bool keepAlive = false;
   size_t lingered = 0;
+  bool refused = false;  // over the limit: answered 503, counted apart
 };
 
 class connectionLoop {
@@ -228,6 +231,11 @@ class connectionLoop {
  private:
   void acceptWaiting() {
     for (;;) {
+      // With as many refusals still lingering, the rest wait in the backlog for a while.
+      if (std::count_if(open.begin(), open.end(), [](auto& c) { return c->refused; }) >= long(connectionLimit)) {
+        resumeAccepting = now + acceptPause;
+        return;
+      }
       accepted a = acceptOne(on.socket);
       if (a.socket == noSocket) {
         if (a.error) {
@@ -241,24 +249,39 @@ class connectionLoop {
         return;
       }
       acceptFailing = false;
-      if (open.size() >= connectionLimit) {
-        turnAway(a.socket);
-        continue;
+      bool room = std::count_if(open.begin(), open.end(), [](auto& c) { return !c->refused; }) <
+                      long(connectionLimit) ||
+                  closeLongestIdle();
+      auto c = std::make_unique<connection>(connection{a.socket, now + limits.idle});
+      if (!room) {
+        c->refused = true;
+        refuse(*c, 503);
+        advance(*c);
       }
-      open.push_back(std::make_unique<connection>(connection{a.socket, now + limits.idle}));
+      open.push_back(std::move(c));
     }
   }
 
-  // Over the limit: a short 503 that fits any send buffer, then the close. What
-  // came with the connection is read first, so that the close does not reset it.
-  static void turnAway(socketHandle s) {
-    char chunk[readChunk];
-    receive(s, chunk, sizeof chunk);
-    answer busy = refusal(503);
-    std::string text = headOf(busy, false) + *busy.body;
-    sendSome(s, text.data(), text.size());
-    finishSending(s);
-    closeSocket(s);
+  // Makes room by closing the connection that has waited longest for a request,
+  // as a client must expect of any kept-alive connection; false if none waits.
+  bool closeLongestIdle() {
+    auto idle = [](const std::unique_ptr<connection>& c) {
+      return !c->refused && c->now == phase::reading && !c->inRequest;
+    };
+    for (;;) {
+      auto oldest = open.end();
+      for (auto it = open.begin(); it != open.end(); ++it)
+        if (idle(*it) && (oldest == open.end() || (*it)->deadline < (*oldest)->deadline)) oldest = it;
+      if (oldest == open.end()) return false;
+      // What came meanwhile is taken first: one that has begun a request is busy,
+      // and closing it with its bytes unread would reset it.
+      onReady(**oldest);
+      if (idle(*oldest) || (*oldest)->now == phase::closed) {
+        closeSocket((*oldest)->s);
+        open.erase(oldest);
+        return true;
+      }
+    }
   }
 
   void onReady(connection& c) {
@@ -288,7 +311,8 @@ class connectionLoop {
     }
   }
 
-  // True once the answer to a whole request (or a refusal) is ready to go.
+  // Takes what has come in: drops body bytes, or reads a whole head and prepares
+  // its answer or a refusal. False when it needs more input.
   bool takeRequest(connection& c) {
     if (c.bodyLeft > 0) {
       size_t drop = std::min(c.bodyLeft, c.in.size());
@@ -326,7 +350,7 @@ class connectionLoop {
     c.keepAlive = keepAlive;
   }
 
-  // True once the whole answer is sent.
+  // True when the whole answer is sent and the connection reads its next request.
   bool sendAnswer(connection& c) {
     size_t total = c.head.size() + (c.body ? c.body->size() : 0);
     while (c.sent < total) {

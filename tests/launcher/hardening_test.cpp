@@ -26,7 +26,8 @@ struct hardening : ::testing::Test {
   static inline std::unique_ptr<launcherProcess> run;
   static inline std::string tmp;
 
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { startLauncher(headSeconds); }
+  static void startLauncher(int head) {
     std::signal(SIGPIPE, SIG_IGN);
     rlimit own{};
     ::getrlimit(RLIMIT_NOFILE, &own);
@@ -38,7 +39,7 @@ struct hardening : ::testing::Test {
     tmp = run->folder + "/game.html.tmp";
     spit(tmp, documentFor("v1.0", 1 << 20).substr(0, 300000));
     run->start(DM_LAUNCHER, x->name(),
-               {"DREVMOOR_HEAD_SECONDS=" + std::to_string(headSeconds),
+               {"DREVMOOR_HEAD_SECONDS=" + std::to_string(head),
                 "DREVMOOR_IDLE_SECONDS=" + std::to_string(idleSeconds)});
   }
   static void TearDownTestSuite() {
@@ -100,7 +101,8 @@ TEST_F(hardening, MalformedRequestLinesAndLengthsAreAnswered400) {
       {"GET / HTTP/1.1\r\n" + host + "Content-Length: 5 5\r\n\r\nhello", "HTTP/1.1 400 Bad Request"},
       {"GET / HTTP/1.1\r\n" + host + "Content-Length: 0x10\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET / HTTP/1.1\r\n" + host + "Content-Length:\r\n\r\n", "HTTP/1.1 400 Bad Request"},
-      {"GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!", "HTTP/1.1 400 Bad Request"},
+      {"GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
+       "HTTP/1.1 400 Bad Request"},
       {"G(T / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 Bad Request"},
       {"G\x01T / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 Bad Request"},
       {"GET  / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 400 Bad Request"},
@@ -207,7 +209,9 @@ void closeAll(std::vector<int>& fds) {
   fds.clear();
 }
 
-bool answered(int port) { return statusOf(exchangeOnce(port, getRequest(port, "/boot-state"), 5s)) == "HTTP/1.1 200 OK"; }
+bool answered(int port) {
+  return statusOf(exchangeOnce(port, getRequest(port, "/boot-state"), 5s)) == "HTTP/1.1 200 OK";
+}
 
 }  // namespace
 
@@ -245,27 +249,62 @@ TEST_F(hardening, ThousandsOfIdleConnectionsHoldNeitherThreadsNorMemory) {
   // One thread per connection would add thousands, and their stacks tens of megabytes.
   EXPECT_LT(heldThreads - threads, 20);
   EXPECT_LT(heldRss - rss, 20 * 1024);
+  EXPECT_TRUE(answered(port())) << "idle connections kept a request out";
 
-  // Those beyond the server's limit are told so, not reset; the rest stay open and silent.
-  int turnedAway = 0, silent = 0;
+  // The oldest idle ones made room for the newer: closed in order, never reset.
+  int open = 0, closed = 0;
   for (int fd : fds) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 0) == 0) {
-      ++silent;
+      ++open;
       continue;
     }
     received r = readUntilEnd(fd, 5s);
-    // Held connections may meanwhile have reached their idle deadline and been closed quietly.
-    if (r.bytes.empty() && r.ended) {
-      ++silent;
-      continue;
-    }
-    EXPECT_EQ(statusOf(r), "HTTP/1.1 503 Service Unavailable");
-    turnedAway += statusOf(r) == "HTTP/1.1 503 Service Unavailable" && r.ended;
+    EXPECT_TRUE(r.bytes.empty() && r.ended) << r.bytes;
+    closed += r.bytes.empty() && r.ended;
   }
-  EXPECT_GT(turnedAway, 0);
-  EXPECT_GT(silent, 0);
-  EXPECT_EQ(turnedAway + silent, connections);
+  EXPECT_GT(open, 0);
+  EXPECT_GT(closed, 0);
+  EXPECT_EQ(open + closed, connections);
   closeAll(fds);
-  EXPECT_TRUE(waitUntil([&] { return answered(port()); }, generous));
+}
+
+// A head deadline long enough for every connection to be busy at once.
+struct hardeningSlowHeads : hardening {
+  static constexpr int longHeadSeconds = 10;
+  static void SetUpTestSuite() { startLauncher(longHeadSeconds); }
+};
+
+TEST_F(hardeningSlowHeads, BeyondTheLimitOfBusyConnectionsOthersAreTurnedAwayPolitely) {
+  constexpr int connections = 400;
+  std::vector<int> fds;
+  // Each begins a request at once, so that it is busy rather than idle.
+  for (int i = 0; i < connections; ++i) {
+    int fd = connectTo(port());
+    ASSERT_GE(fd, 0);
+    sendText(fd, "GET / HTTP/1.1\r\n");
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(1s);
+  received busy = exchangeOnce(port(), getRequest(port(), "/boot-state"));
+  EXPECT_EQ(statusOf(busy), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_TRUE(busy.ended && !busy.reset);
+
+  // Turned away, or cut off at the deadline; one taken while its first bytes were
+  // still on the way counted as idle and may have made room for a later one.
+  int turnedAway = 0, cutOff = 0, madeRoom = 0;
+  for (int fd : fds) {
+    received r = readUntilEnd(fd, generous);
+    EXPECT_TRUE(r.ended && !r.reset) << "left open or reset (reset " << r.reset << ", got [" << r.bytes << "])";
+    turnedAway += statusOf(r) == "HTTP/1.1 503 Service Unavailable";
+    cutOff += statusOf(r) == "HTTP/1.1 408 Request Timeout";
+    madeRoom += r.bytes.empty() && r.ended;
+  }
+  std::printf("%d connections beginning a request: %d turned away, %d cut off at the head deadline, %d made room\n",
+              connections, turnedAway, cutOff, madeRoom);
+  EXPECT_GT(turnedAway, 0);
+  EXPECT_GT(cutOff, 0);
+  EXPECT_EQ(turnedAway + cutOff + madeRoom, connections);
+  closeAll(fds);
+  EXPECT_TRUE(answered(port()));
 }

@@ -137,8 +137,8 @@ std::string roundTrip(int port, const std::string& request) {
 }
 
 std::string get(int port, const std::string& target, const std::string& host = "") {
-  return roundTrip(port, "GET " + target + " HTTP/1.1\r\nHost: " + (host.empty() ? "127.0.0.1:" + std::to_string(port) : host) +
-                            "\r\nConnection: close\r\n\r\n");
+  std::string named = host.empty() ? "127.0.0.1:" + std::to_string(port) : host;
+  return roundTrip(port, "GET " + target + " HTTP/1.1\r\nHost: " + named + "\r\nConnection: close\r\n\r\n");
 }
 
 bool waitAnswered(int port) {
@@ -186,17 +186,29 @@ void localServer() {
   closesocket(idle);
   closesocket(unfinished);
 
-  std::vector<SOCKET> many;
-  for (int i = 0; i < 400; ++i) many.push_back(connectTo(port));
-  Sleep(500);
-  int busy = 0;
-  u_long waiting = 0;
-  for (SOCKET s : many) {
-    if (ioctlsocket(s, FIONREAD, &waiting) == 0 && waiting > 0) busy += readToEnd(s).starts_with("HTTP/1.1 503 ");
-    closesocket(s);
+  // The limit with the launcher's own deadlines, long enough for every connection to be busy.
+  {
+    std::optional<listener> another = listenFirstFree(firstPort, portCount);
+    check(another.has_value(), "another loopback port is free");
+    if (!another) return;
+    httpServer limited(*another, store);
+    std::vector<SOCKET> many;
+    std::string begun = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 400; ++i) {
+      many.push_back(connectTo(another->port));
+      send(many.back(), begun.data(), static_cast<int>(begun.size()), 0);
+    }
+    Sleep(500);
+    int busy = 0;
+    u_long waiting = 0;
+    for (SOCKET s : many) {
+      if (ioctlsocket(s, FIONREAD, &waiting) == 0 && waiting > 0) busy += readToEnd(s).starts_with("HTTP/1.1 503 ");
+      closesocket(s);
+    }
+    check(busy > 0 && busy < 400,
+          "connections beyond the limit of busy ones are answered 503 (" + std::to_string(busy) + " of 400)");
+    check(waitAnswered(another->port), "requests are answered after the busy ones are closed");
   }
-  check(busy > 0 && busy < 400, "connections beyond the limit are answered 503 (" + std::to_string(busy) + " of 400)");
-  check(waitAnswered(port), "requests are answered after the many are closed");
 }
 
 void save() {
