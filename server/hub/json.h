@@ -55,11 +55,6 @@ class Writer {
     w.Bool(v);
     return *this;
   }
-  Writer& field(std::string_view k, int v) {
-    key(k);
-    w.Int(v);
-    return *this;
-  }
   Writer& field(std::string_view k, unsigned v) {
     key(k);
     w.Uint(v);

@@ -52,7 +52,7 @@ void Hub::announce(const Party& p) {
     o.Key("cid");
     o.String(cid.c_str());
     o.Key("name");
-    o.String(conns[cid].user.c_str());
+    o.String(conns.at(cid).user.c_str());
     o.EndObject();
   }
   o.EndArray();
@@ -141,7 +141,7 @@ void Hub::onList(Conn& c, const Value&) {
     o.Key("id");
     o.String(p->id.c_str());
     o.Key("host");
-    o.String(conns[p->leader].user.c_str());
+    o.String(conns.at(p->leader).user.c_str());
     o.Key("n");
     o.Int(static_cast<int>(p->members.size()));
     o.Key("limit");
@@ -171,7 +171,7 @@ void Hub::join(Conn& c, Party* p) {
   if (!c.account) return perr(c, "login");
   if (!p) return perr(c, "code");
   bool sameAccount = std::any_of(p->members.begin(), p->members.end(),
-                                 [&](const std::string& cid) { return conns[cid].account == c.account; });
+                                 [&](const std::string& cid) { return conns.at(cid).account == c.account; });
   if (sameAccount) return perr(c, "same");
   if (p->started) return perr(c, "started");
   if (static_cast<int>(p->members.size()) >= p->set.limit) return perr(c, "full");
@@ -223,7 +223,7 @@ void Hub::onKick(Conn& c, const Value& m) {
   auto at = std::find(p->members.begin(), p->members.end(), target);
   if (target == c.cid || at == p->members.end()) return perr(c, "bad");
   p->members.erase(at);
-  conns[target].party.clear();
+  conns.at(target).party.clear();
   json::Writer w;
   w.begin().field("t", "kicked");
   send(target, w.end());
@@ -244,7 +244,7 @@ void Hub::onStart(Conn& c, const Value&) {
     o.Key("cid");
     o.String(cid.c_str());
     o.Key("name");
-    o.String(conns[cid].user.c_str());
+    o.String(conns.at(cid).user.c_str());
     o.EndObject();
   }
   o.EndArray();
@@ -284,7 +284,7 @@ void Hub::leaveParty(Conn& c) {
     Bytes gone = w.end();
     for (const std::string& cid : p.members)
       if (cid != c.cid) {
-        conns[cid].party.clear();
+        conns.at(cid).party.clear();
         send(cid, gone);
       }
     logLine("party-end party=" + p.id);
