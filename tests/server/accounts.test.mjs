@@ -144,6 +144,22 @@ test('failed log-ins are throttled per account with slow', async () => {
   await Promise.all([a.close(), c.close()]);
 });
 
+test('failed log-ins are throttled per address with slow; other addresses still try', async () => {
+  const s = await startServer(['--login-fails-address', '3']);
+  const c = await Client.hello(s, { localAddress: '127.0.0.3' });
+  const elsewhere = await Client.hello(s, { localAddress: '127.0.0.4' });
+  const answers = [];
+  for (let i = 0; i < 4; i += 1) {
+    c.send({ t: 'login', user: newName('guess'), pass: 'wrong guess' });
+    answers.push((await c.next('auth')).err);
+  }
+  elsewhere.send({ t: 'login', user: newName('guess'), pass: 'wrong guess' });
+  answers.push((await elsewhere.next('auth')).err);
+  assert.deepEqual(answers, ['wrong', 'wrong', 'wrong', 'slow', 'wrong']);
+  await Promise.all([c.close(), elsewhere.close()]);
+  await s.stop();
+});
+
 test('a restart keeps accounts, tokens and profiles', async () => {
   const data = tempDir();
   const first = await startServer([], { data });
