@@ -70,7 +70,7 @@ bool answered(int port) {
 void storm(const std::string& binary, const std::string& display, bool justAboveInUse) {
   launcherProcess run;
   if (!run.start(binary, display)) return (void)std::printf("the launcher did not start\n");
-  std::this_thread::sleep_for(2s);
+  run.settle();
   rlim_t limit = justAboveInUse ? openDescriptors(run.pid) + 64 : 1024;
   rlimit low{limit, limit};
   ::prlimit(run.pid, RLIMIT_NOFILE, &low, nullptr);
@@ -92,7 +92,7 @@ void holding(const char* what, const std::string& binary, const std::string& dis
              size_t headBytes) {
   launcherProcess run;
   if (!run.start(binary, display)) return (void)std::printf("the launcher did not start\n");
-  std::this_thread::sleep_for(3s);
+  run.settle();
   usage before = measure(run.pid);
   std::vector<int> fds = openMany(run.port, count);
   if (headBytes) {
@@ -116,20 +116,23 @@ void holding(const char* what, const std::string& binary, const std::string& dis
               served ? "answered" : "not answered");
 }
 
-// Oversized heads one after another: how many clients read the 431.
+// Oversized heads one after another: how many clients read the 431 and then the
+// end of the answer in order, rather than a reset.
 void oversizedHeads(const std::string& binary, const std::string& display) {
   launcherProcess run;
   if (!run.start(binary, display)) return (void)std::printf("the launcher did not start\n");
   std::string head = "GET / HTTP/1.1\r\nHost: " + ownHost(run.port) + "\r\nX-Filler: " +
                      std::string(oversizedHead, 'f') + "\r\n\r\n";
-  int got = 0, resets = 0;
+  int whole = 0, resetAfter = 0, resetBefore = 0;
   for (int i = 0; i < oversized; ++i) {
     received r = exchangeOnce(run.port, head, 5s);
-    if (r.bytes.starts_with("HTTP/1.1 431")) ++got;
-    else if (r.reset) ++resets;
+    bool got = r.bytes.starts_with("HTTP/1.1 431");
+    whole += got && r.ended;
+    resetAfter += got && r.reset;
+    resetBefore += !got && r.reset;
   }
-  std::printf("%d heads of %zu KiB: %d clients read the 431, %d saw a reset\n", oversized, oversizedHead / 1024, got,
-              resets);
+  std::printf("%d heads of %zu KiB: %d read the 431 and its end in order, %d the 431 then a reset, %d only a reset\n",
+              oversized, oversizedHead / 1024, whole, resetAfter, resetBefore);
 }
 
 }  // namespace
