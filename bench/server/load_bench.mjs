@@ -1,7 +1,9 @@
 // Load benchmark of drevmoor-server (not a test): N players on loopback in started parties of 4, each relaying
 // "st" to the others 20 times a second. Per step it prints the relay latency's 50th and 99th percentile, the
-// messages delivered per second, and the server's CPU and memory; N grows until the 99th percentile reaches
-// 20 ms, and the largest N under it is printed last.
+// messages delivered per second, the server's CPU and memory, and the benchmark's own event-loop delay (the
+// clients share the machine with the server). N doubles up to --max, or until the server falls behind (less
+// than 90 % of the expected messages delivered); the largest N with the 99th percentile under 20 ms is
+// printed last.
 // node bench/server/load_bench.mjs [--server PATH] [--start N] [--max N] [--seconds S]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
@@ -9,6 +11,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { monitorEventLoopDelay } from 'node:perf_hooks';
 import WebSocket from 'ws';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -26,6 +29,7 @@ const PARTY = 4;
 const TARGET_P99_MS = 20;
 const ADDRESSES = 200;    // loopback source addresses the players are spread over
 const TICK_HZ = 100;      // clock ticks per second in /proc
+const KEEPING_UP = 0.9;   // share of the expected deliveries below which the server counts as saturated
 
 function startServer() {
   const proc = spawn(SERVER, ['--bind', '127.0.0.1', '--port', '0', '--data', mkdtempSync(join(tmpdir(), 'dm-bench-')),
@@ -113,7 +117,8 @@ const server = await startServer();
 const players = [];
 let best = 0;
 console.log(`server ${SERVER}, parties of ${PARTY}, ${RATE} "st" per second per player, ${SECONDS} s per step`);
-console.log('players  delivered/s   p50 ms   p99 ms   server CPU %   RSS MB   peak MB');
+console.log('players  delivered/s   p50 ms   p99 ms   server CPU %   RSS MB   peak MB   client lag p99 ms');
+const lag = monitorEventLoopDelay({ resolution: 1 });
 try {
   for (let n = START; n <= MAX; n *= 2) {
     while (players.length < n) {
@@ -123,19 +128,23 @@ try {
     }
     await sleep(WARMUP_MS);
     players.forEach((p) => (p.latencies = []));
+    lag.reset();
+    lag.enable();
     const before = serverUsage(server.pid);
     const t0 = performance.now();
     await sleep(SECONDS * 1000);
     const elapsed = (performance.now() - t0) / 1000;
     const after = serverUsage(server.pid);
+    lag.disable();
     const all = players.flatMap((p) => p.latencies).sort((a, b) => a - b);
     players.forEach((p) => (p.latencies = null));
     const p50 = percentile(all, 0.5);
     const p99 = percentile(all, 0.99);
     const cpu = (100 * (after.cpu - before.cpu)) / elapsed;
-    console.log(`${String(n).padStart(7)}  ${String(Math.round(all.length / elapsed)).padStart(11)}  ${p50.toFixed(2).padStart(7)}  ${p99.toFixed(2).padStart(7)}  ${cpu.toFixed(1).padStart(13)}  ${after.rss.toFixed(1).padStart(7)}  ${after.peak.toFixed(1).padStart(8)}`);
-    if (!(p99 < TARGET_P99_MS)) break;
-    best = n;
+    const delivered = all.length / elapsed;
+    console.log(`${String(n).padStart(7)}  ${String(Math.round(delivered)).padStart(11)}  ${p50.toFixed(2).padStart(7)}  ${p99.toFixed(2).padStart(7)}  ${cpu.toFixed(1).padStart(13)}  ${after.rss.toFixed(1).padStart(7)}  ${after.peak.toFixed(1).padStart(8)}  ${(lag.percentile(99) / 1e6).toFixed(2).padStart(18)}`);
+    if (p99 < TARGET_P99_MS) best = n;
+    if (delivered < KEEPING_UP * n * RATE * (PARTY - 1)) break;
   }
 } finally {
   players.forEach((p) => {

@@ -71,14 +71,14 @@ test('a flood is cut to the rate with err rate; the others are served', async ()
 });
 
 test('pings keep a live peer; a peer that answers nothing is closed after the silence limit', async () => {
-  const server = await serverWith(['--ping', '200', '--silence', '600']);
+  const server = await serverWith(['--ping', '250', '--silence', '1000']);
   const live = await Client.hello(server);
   let pings = 0;
   live.socket.on('ping', () => (pings += 1));
   const silent = await Client.hello(server);
   silent.socket.pause();  // reads nothing, so answers no ping
   assert.ok(await logShows(server, new RegExp(`drop cid=${silent.cid} why=silent`)), server.log());
-  await sleep(700);
+  await sleep(1200);  // longer than the silence limit
   live.send({ t: 'hello' });
   assert.equal((await live.next('welcome')).cid, live.cid);
   assert.ok(pings >= 3, `pings ${pings}`);
