@@ -26,6 +26,7 @@ void clearChase(Game& g) {
   g.run.chaseAmt = 0;
   g.hud.chase = 0;
   g.port->hud("chase", 0, "");
+  g.run.hum = false;
   g.port->loop("chase", 0);
 }
 

@@ -45,6 +45,7 @@ struct Run {
   int interactT = -1;
   double ringT = 1.5;  // the nearest rust's next crackle
   double beatT = 0;    // the next heartbeat while chased
+  bool hum = false;    // the chase hum is up
   double hintT = 0;    // the flashlight hint's wait after play begins
 };
 
