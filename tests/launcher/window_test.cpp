@@ -20,6 +20,7 @@
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -115,6 +116,28 @@ struct xvfb {
     XDestroyImage(image);
     *colours = seen.size();
     return true;
+  }
+
+  // A click of the left button at a point of the screen, as a user's hand would make it.
+  void click(int px, int py) {
+    XTestFakeMotionEvent(x, -1, px, py, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+  }
+
+  // The share of the screen's pixels that are light grey or white: an unpainted page.
+  double lightShare() {
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, screenW, screenH, AllPlanes, ZPixmap);
+    if (!image) return 1;
+    size_t light = 0;
+    for (int y = 0; y < screenH; y += 4)
+      for (int px = 0; px < screenW; px += 4) {
+        unsigned long p = XGetPixel(image, px, y);
+        light += ((p >> 16) & 255) > 180 && ((p >> 8) & 255) > 180 && (p & 255) > 180;
+      }
+    XDestroyImage(image);
+    return double(light) / ((screenW / 4) * (screenH / 4));
   }
 
   void close(Window w) {
@@ -320,6 +343,14 @@ TEST(LauncherWindow, ShowsTheBuiltInGameFullScreenAndEndsWhenClosed) {
   ASSERT_TRUE(x.x) << "Xvfb did not start";
   launcherRun run("", "");
   run.start(x.name());
+  // Black from its first frame: no light page shows while the window opens and the boot page loads.
+  double lightest = 0;
+  const auto opened = clock_::now();
+  while (clock_::now() - opened < 3s) {
+    if (x.launcherWindow()) lightest = std::max(lightest, x.lightShare());
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_LT(lightest, 0.05) << "a light page showed while the window opened";
   ASSERT_TRUE(waitFor([&] { return fullScreen(x); }, 30s)) << "the window did not open full screen";
   // The game boots and draws its menu.
   std::this_thread::sleep_for(8s);
@@ -334,6 +365,63 @@ TEST(LauncherWindow, ShowsTheBuiltInGameFullScreenAndEndsWhenClosed) {
   x.close(x.launcherWindow());
   auto status = run.ended(10s);
   ASSERT_TRUE(status) << "closing the window did not end the process";
+}
+
+namespace {
+
+// The real game document under a new version, with the test's command channel added to its page.
+std::string gameWithChannel(const std::string& base, const std::string& version) {
+  std::string doc = slurp(DM_GAME_DOC);
+  const std::string marker = "const VERSION = '";
+  const size_t at = doc.find(marker) + marker.size();
+  doc.replace(at, doc.find('\'', at) - at, version);
+  // The channel of the test page, without its own version declaration, which the game already makes.
+  std::string page = testPage(base, version);
+  const std::string declared = "const VERSION = '" + version + "';\n";
+  page.erase(page.find(declared), declared.size());
+  const size_t s = page.find("<script>"), e = page.find("</script>") + 9;
+  doc.insert(doc.rfind("</body>"), page.substr(s, e - s));
+  return doc;
+}
+
+// The centre of an element of the page, in screen pixels of the full-screen window.
+std::pair<int, int> centreOf(pageChannel& page, const std::string& selector) {
+  const std::string at = page.evaluate("(function(r){return Math.round(r.x+r.width/2)+','+Math.round(r.y+r.height/2);})"
+                                       "(document.querySelector('" + selector + "').getBoundingClientRect())");
+  int cx = -1, cy = -1;
+  std::sscanf(at.c_str(), "%d,%d", &cx, &cy);
+  return {cx, cy};
+}
+
+}  // namespace
+
+TEST(LauncherWindow, QuitOnTheGameTitleClosesTheWindow) {
+  xvfb x;
+  ASSERT_TRUE(x.x) << "Xvfb did not start";
+  keyPair keys;
+  pageChannel page;
+  std::string doc;
+  testServer server({{"/status", [&](exchange& e) { e.write(response(200, R"({"version":"v999.2"})", "application/json")); }},
+                     {"/game.html", [&](exchange& e) { e.write(response(200, doc, "text/html")); }},
+                     {"/game.html.sig", [&](exchange& e) { e.write(response(200, keys.sign(doc))); }},
+                     {"/report", page.report()},
+                     {"/next", page.next()}});
+  doc = gameWithChannel(server.url(), "v999.2");
+  launcherRun run(server.url(), keys.hex());
+  run.start(x.name());
+  ASSERT_TRUE(page.await("app", 60s)) << "the game never loaded";
+  ASSERT_TRUE(waitFor([&] { return page.evaluate("!!(window.__G && __G.ready)") == "true"; }, 30s));
+  ASSERT_TRUE(waitFor([&] { return fullScreen(x); }, 10s));
+  // A first start asks to sign in; playing as a guest leads to the title, whose QUIT ends the program.
+  auto [gx, gy] = centreOf(page, "#lgGuest");
+  x.click(gx, gy);
+  ASSERT_TRUE(waitFor([&] { return page.evaluate("__G.MENU.screen") == "title"; }, 10s));
+  auto [qx, qy] = centreOf(page, "[data-s=title] [data-act=quit]");
+  x.click(qx, qy);
+  auto status = run.ended(10s);
+  ASSERT_TRUE(status) << "QUIT did not close the window";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  page.stop();
 }
 
 namespace {

@@ -27,6 +27,15 @@ std::string stub(const std::string& name) {
          "{id:id,name:" + jsonString(name) + ",args:args}));});};})();";
 }
 
+// Paints a window's own background black.
+void blacken(GtkWidget* w) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: #000000; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 class gtkWindow final : public webWindow {
  public:
   gtkWindow(const windowOptions& options) {
@@ -47,7 +56,12 @@ class gtkWindow final : public webWindow {
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermission), nullptr);
 
+    // Black from the first frame: the view and the window behind it, before any page has drawn.
+    const GdkRGBA black{0, 0, 0, 1};
+    webkit_web_view_set_background_color(view, &black);
+
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    blacken(window);
     gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height);
     centre(options.width, options.height);
