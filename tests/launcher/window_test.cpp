@@ -52,6 +52,9 @@ struct xvfb {
     pid = spawn({"Xvfb", name(), "-screen", "0", std::to_string(screenW) + "x" + std::to_string(screenH) + "x24",
                  "-nolisten", "tcp"});
     waitFor([&] { return (x = XOpenDisplay(name().c_str())) != nullptr; }, 10s);
+    // A window that vanishes between listing it and asking about it is no error of the launcher's; Xlib's own
+    // handler would end the test there and leave the launcher running.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   ~xvfb() {
     if (x) XCloseDisplay(x);
