@@ -17,11 +17,15 @@ void catchPlayer(Game& g, Entity& e, int player, int how);
 void afterGrab(Game& g, Entity& e, int player, double t);
 
 void pickDest(Game& g, Entity& e, bool away);
+// Back to its own work after a kill or a distraction: the stalker sneaks, a hunter wanders off.
+void resume(Game& g, Entity& e);
 double goToward(Entity& e, double gx, double gy, double st);
 double followField(Game& g, Entity& e, const int16_t* field, double st);
 bool stepEntity(Game& g, Entity& e, double tx, double ty, double speed, double dt);
 void sfxNear(Game& g, const char* name, double x, double y);
 
+// A frame that holding still or a distraction takes, the same for every entity; false when it is free.
+bool heldOrDistracted(Game& g, Entity& e, double dt);
 void updateHunter(Game& g, Entity& e, double dt);
 void updateDistracted(Game& g, Entity& e, double dt);
 void release(Game& g, Entity& e, bool fromFetch);

@@ -81,15 +81,20 @@ int spot(const Game& g, const Entity& e) {
 }
 }  // namespace
 
-void updateHunter(Game& g, Entity& e, double dt) {
+bool heldOrDistracted(Game& g, Entity& e, double dt) {
   if (e.hold > 0) {
     e.hold -= dt;
-    return;
+    return true;
   }
   if (e.state == LURED || e.state == FETCH) {
     updateDistracted(g, e, dt);
-    return;
+    return true;
   }
+  return false;
+}
+
+void updateHunter(Game& g, Entity& e, double dt) {
+  if (heldOrDistracted(g, e, dt)) return;
   if (e.blind > 0) e.blind -= dt;
   if (e.state == CHASING || e.state == ALERTED) {
     const PlayerRec* T = playerAt(g, e.tgt);
@@ -167,14 +172,7 @@ void release(Game& g, Entity& e, bool fromFetch) {
   e.blind = fromFetch ? AFTER_FETCH_BLIND : 0;
   e.stun = false;
   e.tgt = -1;
-  if (e.role == STALKER) {
-    e.state = STALK;
-    e.think = 0;
-    e.hide = 0;
-  } else {
-    e.state = ROAMING;
-    pickDest(g, e, false);
-  }
+  resume(g, e);
 }
 
 void lureAll(Game& g, int placed) {

@@ -76,6 +76,10 @@ void catchPlayer(Game& g, Entity& e, int player, int how) {
   e.wait = 0;
   e.ft = -1;
   e.tgt = -1;
+  resume(g, e);
+}
+
+void resume(Game& g, Entity& e) {
   if (e.role == STALKER) {
     e.state = STALK;
     e.think = 0;

@@ -109,14 +109,7 @@ void stalkerThink(Game& g, Entity& e) {
 }
 
 void updateStalker(Game& g, Entity& e, double dt) {
-  if (e.hold > 0) {
-    e.hold -= dt;
-    return;
-  }
-  if (e.state == LURED || e.state == FETCH) {
-    updateDistracted(g, e, dt);
-    return;
-  }
+  if (heldOrDistracted(g, e, dt)) return;
   if (e.blind > 0) {
     e.blind -= dt;
     return;

@@ -8,6 +8,7 @@
 
 #include "core/game.h"
 #include "play/update.h"
+#include "recording_port.h"
 
 using namespace dm;
 
@@ -15,19 +16,10 @@ namespace {
 constexpr double DT = 1.0 / 30;
 constexpr double SOAK_S = 30 * 60;
 
-struct CountingPort : ShellPort {
+// Sounds counted, not kept: half an hour asks for many.
+struct CountingPort : RecordingPort {
   std::map<std::string, int> sounds;
-  void log(std::string_view) override {}
-  void say(std::string_view) override {}
-  void hud(std::string_view, double, std::string_view) override {}
-  void hudOn(bool, bool) override {}
-  void menu(std::string_view, std::string_view, std::string_view) override {}
-  void wantLock() override {}
   void sfx(std::string_view n, double, double) override { sounds[std::string(n)]++; }
-  void loop(std::string_view, double) override {}
-  void shake(std::string_view, bool) override {}
-  void buzz(std::string_view) override {}
-  void ach(std::string_view) override {}
 };
 
 bool allowed(const Entity& e) {
