@@ -3,23 +3,15 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { ROOT, useBrowser, withPage } from './page.mjs';
+import { ROOT, startRun, useBrowser, withPage } from './page.mjs';
 
 const shared = useBrowser();
 const SHOTS = join(ROOT, 'test-artifacts', 'outcome');
 mkdirSync(SHOTS, { recursive: true });
 
-async function intoRun(page) {
-  await page.click('#lgGuest');
-  await page.click('[data-s=title] [data-go=play]');
-  await page.click('[data-s=play] [data-go=sp]');
-  await page.click('#spStart');
-  await page.waitForFunction(() => __G.state === 'play');
-}
-
 test('a caught player sees the jumpscare, then YOU DIED; PLAY AGAIN starts a new run', () =>
   withPage(shared.browser, async (page, errors) => {
-    await intoRun(page);
+    await startRun(page);
     await page.evaluate(() => __G.die(0));
     await page.waitForTimeout(300);
     const scare = await page.evaluate(() => {
@@ -46,7 +38,7 @@ test('a caught player sees the jumpscare, then YOU DIED; PLAY AGAIN starts a new
 
 test('escaping on normal shows the win screen with the time', () =>
   withPage(shared.browser, async (page) => {
-    await intoRun(page);
+    await startRun(page);
     await page.evaluate(() => {
       __G.exitOpen = true;
       __G.timePlayed = 125;
@@ -64,7 +56,7 @@ test('escaping on normal shows the win screen with the time', () =>
 
 test('on hard the escape leads into the hallway, where the dog can be picked up', () =>
   withPage(shared.browser, async (page) => {
-    await intoRun(page);
+    await startRun(page);
     await page.evaluate(() => {
       __G.applyDifficulty('hard');
       __G.reset();

@@ -47,6 +47,25 @@ export async function withPage(browser, fn, options) {
   }
 }
 
+// Clicks (or taps) through the menu into a single-player run: the guest choice if asked, PLAY, SINGLEPLAYER, START.
+// Each press waits for its screen; a press that landed while the screen slid in is made again.
+export async function startRun(page, { tap = false } = {}) {
+  const steps = [['#lgGuest', 'title'], ['[data-s=title] [data-go=play]', 'play'], ['[data-s=play] [data-go=sp]', 'sp'],
+    ['#spStart', null]];
+  for (const [selector, screen] of steps) {
+    if (selector === '#lgGuest' && !(await page.isVisible(selector))) continue;
+    for (let attempt = 0; ; attempt++) {
+      await (tap ? page.tap(selector) : page.click(selector));
+      const arrived = screen
+        ? (s) => __G.MENU.screen === s
+        : () => __G.state === 'play';
+      const ok = await page.waitForFunction(arrived, screen, { timeout: 3000 }).then(() => true, () => false);
+      if (ok) break;
+      if (attempt === 2) throw new Error(`pressing ${selector} did not lead on`);
+    }
+  }
+}
+
 // Writes a copy of the document with one inline payload's bytes replaced, and returns its path.
 export function docWithPayload(id, bytes, name) {
   const html = readFileSync(DOC, 'utf8').replace(

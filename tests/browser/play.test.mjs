@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DOC, ROOT, open, useBrowser, withPage } from './page.mjs';
+import { DOC, ROOT, open, startRun, useBrowser, withPage } from './page.mjs';
 
 const shared = useBrowser();
 const SHOTS = join(ROOT, 'test-artifacts', 'play');
@@ -15,16 +15,6 @@ const wait = (page, ms) => page.waitForTimeout(ms);
 const game = (page) => page.evaluate(() => ({
   state: __G.state, x: __G.P.x, y: __G.P.y, a: __G.P.a, lock: __G.lockMode, light: __G.lightOn, screen: __G.MENU.screen,
 }));
-
-// From the first screen to a run: the guest choice, PLAY, SINGLEPLAYER, START.
-async function startRun(page, { tap = false } = {}) {
-  const press = (sel) => (tap ? page.tap(sel) : page.click(sel));
-  if (await page.isVisible('#lgGuest')) await press('#lgGuest');
-  await press('[data-s=title] [data-go=play]');
-  await press('[data-s=play] [data-go=sp]');
-  await press('#spStart');
-  await page.waitForFunction(() => __G.state === 'play');
-}
 
 test('a run starts through the screens; W walks and the mouse turns under the pointer lock; Escape pauses', () =>
   withPage(shared.browser, async (page, errors) => {
@@ -46,7 +36,8 @@ test('a run starts through the screens; W walks and the mouse turns under the po
     assert.ok(g2.x - g1.x > 1, `walked east: ${g1.x} -> ${g2.x}`);
     await page.keyboard.press('KeyF');
     assert.equal((await game(page)).light, true);
-    assert.equal(await page.evaluate(() => document.getElementById('bLight').classList.contains('off')), false);
+    // The HUD shows the light button on from the next frame.
+    await page.waitForFunction(() => !document.getElementById('bLight').classList.contains('off'), null, { timeout: 2000 });
     await page.keyboard.press('KeyP');
     await wait(page, 700);
     const perf = await page.evaluate(() => ({ shown: !document.getElementById('perf').hidden, text: document.getElementById('perf').textContent }));
@@ -197,7 +188,8 @@ test('bad input: corrupt or throwing storage, unknown keys and a window of no si
     await page.reload();
     await page.waitForFunction(() => window.__G && __G.ready);
     await page.click('#lgGuest');
-    assert.equal(await page.evaluate(() => __G.MENU.screen), 'title', 'the guest choice holds for the page');
+    await page.waitForFunction(() => __G.MENU.screen === 'title');
+    assert.equal(await page.evaluate(() => __G.needLogin()), false, 'the guest choice holds for the page');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
