@@ -66,18 +66,20 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
     window.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyW' }));
     work[`${__G.RW}x${__G.RH}`] = Array.from(__G.frameWork).filter((v) => v >= 0);
   }
-  // The world tick on hard with the stalker planning, each tick timed on its own.
+  // The world tick on hard with the stalker planning, timed 20 ticks at a time: the page's clock is too coarse
+  // for one.
   __G.HOLD.on = true;
   __G.applyDifficulty('hard');
   __G.reset();
   __G.state = 'play';
   const ticks = [];
-  for (let i = 0; i < 3000; i++) {
-    if (i % 90 === 0) __G.P.a += (Math.random() - 0.5) * 3;
-    for (const e of __G.ents) e.blind = Math.min(e.blind, 0);
+  const ents = __G.ents;
+  for (let b = 0; b < 300; b++) {
+    __G.P.a += (Math.random() - 0.5) * 3;
+    for (const e of ents) e.blind = Math.min(e.blind, 0);
     const t = performance.now();
-    __G.worldTick(1 / 60);
-    ticks.push(performance.now() - t);
+    for (let i = 0; i < 20; i++) __G.worldTick(1 / 60);
+    ticks.push((performance.now() - t) / 20);
     if (__G.state !== 'play') { __G.reset(); __G.state = 'play'; }
   }
   return { res, work, ticks };
@@ -103,6 +105,6 @@ for (const [key, f] of Object.entries(figures.res)) {
 }
 for (const [size, w] of Object.entries(figures.work))
   console.log(`frame loop work in play at ${size} over ${w.length} frames: p50 ${pct(w, 50).toFixed(2)} ms, p95 ${pct(w, 95).toFixed(2)} ms`);
-console.log(`world tick on hard in the page over ${figures.ticks.length} ticks: p50 ${(pct(figures.ticks, 50) * 1000).toFixed(0)} us, p95 ${(pct(figures.ticks, 95) * 1000).toFixed(0)} us`);
+console.log(`world tick on hard in the page, per tick over ${figures.ticks.length} batches of 20: p50 ${(pct(figures.ticks, 50) * 1000).toFixed(0)} us, p95 ${(pct(figures.ticks, 95) * 1000).toFixed(0)} us`);
 console.log(`boot to first drawn frame: median ${median(boots).toFixed(1)} ms (${boots.map((b) => b.toFixed(0)).join(', ')})`);
 console.log(`engine.wasm ${statSync(WASM).size} bytes; game.html ${statSync(DOC).size} bytes`);
