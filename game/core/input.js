@@ -225,6 +225,7 @@ function mouseMove(e) {
 
 function wheel(e) {
   if (e.ctrlKey) e.preventDefault();
+  else if (e.deltaY) engine.wheel(Math.sign(e.deltaY));
 }
 
 function lockChange() {
@@ -366,6 +367,12 @@ export function initInput() {
   button('bDrop', () => engine.press(SET.binds.drop));
   button('bLight', () => engine.toggleLight());
   button('bPause', () => engine.pause());
+  for (const slot of document.querySelectorAll('#invSlots .slot'))
+    slot.addEventListener('touchstart', (e) => {
+      e.preventDefault();
+      setTouchMode(true);
+      engine.tapSlot(Number(slot.dataset.slot));
+    }, { passive: false });
   window.addEventListener('resize', refit);
   window.addEventListener('orientationchange', refit);
 }

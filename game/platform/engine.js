@@ -171,6 +171,8 @@ export const engine = {
   stick: (mx, my, run) => E.stick(mx, my, run ? 1 : 0),
   setBind: (action, code) => withText(action, (a, an) => withText(code, (c, cn) => E.setBind(a, an, c, cn) === 1)),
   setTouchMode: (on) => E.setTouchMode(on ? 1 : 0),
+  wheel: (dir) => E.wheel(dir),
+  tapSlot: (k) => E.tapSlot(k),
   refit: (w, h) => readFrame(E.refit(w, h)),
   // The run flow.
   startSingle: (name, hardOpen) => withText(name, (p, n) => E.startSingle(p, n, hardOpen ? 1 : 0)),

@@ -164,6 +164,10 @@ EXPORT(setBind) int exSetBind(const char* action, int actionLen, const char* cod
   return 1;
 }
 EXPORT(setTouchMode) void exSetTouchMode(int on) { game->ctl.touchMode = on != 0; }
+EXPORT(wheel) void exWheel(double dir) {
+  if (std::isfinite(dir)) wheel(*game, dir);
+}
+EXPORT(tapSlot) void exTapSlot(int k) { tapSlot(*game, k); }
 
 // The run flow, as the screens and the input drive it.
 EXPORT(startSingle) void exStartSingle(const char* name, int len, int hardOpen) {

@@ -67,6 +67,17 @@ bool dogInReach(const Game& g) {
   return end && end->phase != EP_DONE && std::hypot(end->dog.x - g.P.x, end->dog.y - g.P.y) < DOG_REACH;
 }
 
+void wheel(Game& g, double dir) {
+  if (!inControl(g) || g.ctl.touchMode || dir == 0) return;
+  g.run.sel = (g.run.sel + (dir > 0 ? 1 : 2)) % 3;
+}
+
+void tapSlot(Game& g, int k) {
+  if (!inControl(g) || k < 0 || k > 2) return;
+  if (k == g.run.sel && g.run.inv[k] >= 0) press(g, g.ctl.binds[A_USE]);
+  else g.run.sel = k;
+}
+
 void mouseLook(Game& g, double dx, double dy, double sens) {
   if (!inControl(g) || g.ctl.touchMode) return;
   g.P.a += clamp(dx, -LOOK_MAX, LOOK_MAX) * LOOK_TURN * sens;

@@ -58,6 +58,10 @@ void press(Game& g, const std::string& code);
 void toggleLight(Game& g);
 // The ending's dog is close enough to pick up.
 bool dogInReach(const Game& g);
+// The wheel during play picks the next inventory slot (dir > 0) or the previous one, round the three.
+void wheel(Game& g, double dir);
+// A tap on inventory box k on a touch screen: the selected box uses its item, any other box is selected.
+void tapSlot(Game& g, int k);
 // Mouse look by a movement of dx, dy pixels.
 void mouseLook(Game& g, double dx, double dy, double sens);
 // The look finger moved by dx, dy pixels on a window winW wide.

@@ -71,6 +71,10 @@ void hudTick(Game& g, double dt) {
     m.prompt = prompt;
     port.hud("prompt", 0, prompt);
   }
+  if (g.run.sel != m.sel) {
+    m.sel = g.run.sel;
+    port.hud("sel", m.sel, "");
+  }
   const std::string rust = rustText(g);
   if (rust != m.rust) {
     m.rust = rust;

@@ -34,6 +34,9 @@ const PIECES = {
   phoneTxt: (v, t) => { $('phoneTxt').textContent = t; },
   rumble: () => { $('view').classList.remove('rumble'); },
   ending: (v) => { document.body.classList.toggle('ending', v > 0); },
+  sel: (v) => {
+    for (const slot of document.querySelectorAll('#invSlots .slot')) slot.classList.toggle('sel', Number(slot.dataset.slot) === v);
+  },
   prompt: (v, t) => {
     const p = $('prompt');
     p.hidden = !t;

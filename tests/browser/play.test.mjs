@@ -42,6 +42,9 @@ test('a run starts through the screens; W walks and the mouse turns under the po
     await wait(page, 700);
     const perf = await page.evaluate(() => ({ shown: !document.getElementById('perf').hidden, text: document.getElementById('perf').textContent }));
     assert.ok(perf.shown && /FPS/.test(perf.text), JSON.stringify(perf));
+    await page.mouse.wheel(0, 120);
+    await page.waitForFunction(() => __G.sel === 1 && document.querySelector('.slot[data-slot="1"]').classList.contains('sel'),
+      null, { timeout: 2000 });
     await shot(page, 'play');
     // Escape releases the lock in a browser's own handling; headless Chromium leaves that to the page's caller.
     await page.keyboard.press('Escape');

@@ -290,3 +290,27 @@ TEST(Flow, PressesAndLookActOnlyInPlay) {
   touchLook(g, 320, 0, 1, 640);
   EXPECT_NEAR(g.P.a, 160 * 0.0023 + 2.1, 1e-12) << "half the width turns 2.1 radians";
 }
+
+TEST(Flow, WheelAndSlotTapsPickTheSlot) {
+  Game g;
+  applyDifficulty(g, "normal");
+  reset(g);
+  g.state = S_PLAY;
+  struct Step {
+    double wheelDir;
+    int tap;
+    bool touch;
+    int sel;
+  } steps[] = {{1, -1, false, 1}, {1, -1, false, 2}, {1, -1, false, 0}, {-1, -1, false, 2}, {0, -1, false, 2},
+               {1, -1, true, 2},  // the wheel does nothing in the touch scheme
+               {0, 0, true, 0},   {0, 7, true, 0}};
+  for (const Step& s : steps) {
+    g.ctl.touchMode = s.touch;
+    if (s.tap >= 0) tapSlot(g, s.tap);
+    else wheel(g, s.wheelDir);
+    EXPECT_EQ(g.run.sel, s.sel) << s.wheelDir << " " << s.tap;
+  }
+  g.state = S_PAUSE;
+  wheel(g, 1);
+  EXPECT_EQ(g.run.sel, 0) << "only during play";
+}
