@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "../settings.h"
 #include "../store/store.h"
@@ -123,6 +125,7 @@ class Hub {
   void leaveParty(Conn& c);
   Party* leading(Conn& c);
   void announce(const Party& p);
+  void writeMembersAndSet(rapidjson::Writer<rapidjson::StringBuffer>& o, const Party& p) const;
   std::string newCode();
 
   const Settings& settings;

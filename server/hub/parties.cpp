@@ -36,16 +36,8 @@ std::string Hub::newCode() {
   return code;
 }
 
-void Hub::announce(const Party& p) {
-  json::Writer w;
-  w.begin().field("t", "party").key("p");
-  auto& o = w.inner();
-  o.StartObject();
-  o.Key("code");
-  o.String(p.code.c_str());
-  o.Key("host");
-  o.String(p.leader.c_str());
-  o.Key("members");
+// The members' list and the "set" record, as the party record and the start of a run both carry them.
+void Hub::writeMembersAndSet(rapidjson::Writer<rapidjson::StringBuffer>& o, const Party& p) const {
   o.StartArray();
   for (const std::string& cid : p.members) {
     o.StartObject();
@@ -67,6 +59,19 @@ void Hub::announce(const Party& p) {
   o.Key("priv");
   o.Bool(p.set.priv);
   o.EndObject();
+}
+
+void Hub::announce(const Party& p) {
+  json::Writer w;
+  w.begin().field("t", "party").key("p");
+  auto& o = w.inner();
+  o.StartObject();
+  o.Key("code");
+  o.String(p.code.c_str());
+  o.Key("host");
+  o.String(p.leader.c_str());
+  o.Key("members");
+  writeMembersAndSet(o, p);
   o.EndObject();
   Bytes message = w.end();
   for (const std::string& cid : p.members) send(cid, message);
@@ -237,28 +242,7 @@ void Hub::onStart(Conn& c, const Value&) {
   p->started = true;
   json::Writer w;
   w.begin().field("t", "start").field("host", p->leader).key("members");
-  auto& o = w.inner();
-  o.StartArray();
-  for (const std::string& cid : p->members) {
-    o.StartObject();
-    o.Key("cid");
-    o.String(cid.c_str());
-    o.Key("name");
-    o.String(conns.at(cid).user.c_str());
-    o.EndObject();
-  }
-  o.EndArray();
-  o.Key("set");
-  o.StartObject();
-  o.Key("map");
-  o.String("school");
-  o.Key("diff");
-  o.String(p->set.diff.c_str());
-  o.Key("limit");
-  o.Int(p->set.limit);
-  o.Key("priv");
-  o.Bool(p->set.priv);
-  o.EndObject();
+  writeMembersAndSet(w.inner(), *p);
   w.field("seed", static_cast<unsigned>(crypto::randomSeed()));
   Bytes message = w.end();
   logLine("party-start party=" + p->id + " members=" + std::to_string(p->members.size()));
