@@ -460,7 +460,8 @@ TEST(LauncherFailures, NoWindowAndNoPortAreToldAndEndTheProgram) {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << port;
+    // A launcher of the test before may still be letting its port go.
+    ASSERT_TRUE(waitFor([&] { return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 10s)) << port;
     ::listen(fd, 1);
     held.push_back(fd);
   }
