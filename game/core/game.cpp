@@ -132,6 +132,16 @@ void showMenu(Game& g) {
 
 void hideMenu(Game& g) { g.port->menu("", "", ""); }
 
+bool setDur(Durations& d, const std::string& name, double secs) {
+  if (!(secs > 0) || !std::isfinite(secs)) return false;
+  bool found = false;
+  auto set = [&](const char* n, double& v) {
+    if (n == name) v = secs, found = true;
+  };
+  fields(set, d);
+  return found;
+}
+
 void startSingle(Game& g, const char* name, bool hardOpen) {
   if (!hardOpen || !applyDifficulty(g, name)) applyDifficulty(g, "normal");
   reset(g);

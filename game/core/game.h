@@ -36,6 +36,10 @@ void fields(V& v, Durations& d) {
   v("death", d.death), v("bark", d.bark), v("horror", d.horror), v("prank", d.prank);
 }
 
+// A recording decoded: its own length replaces the starting one. False for an unknown name or a length that is not
+// a positive number.
+bool setDur(Durations& d, const std::string& name, double secs);
+
 // Frame accounting of the display loop.
 struct FrameClock {
   double last = 0;
@@ -79,6 +83,7 @@ struct Game {
   int state = S_BOOT;
   bool inRun = false, uiPause = false;
   double clock = 0, scareT = 0, msgT = 0;
+  double spotAt = -1e9;  // the clock when the last cry of an alert sounded
   double scareAge = 0;   // seconds since the death scare began
   int scareE = -1;       // what caught the player: an entity's index, or the Smiler
   int lastKiller = -1;

@@ -6,8 +6,9 @@ const dec = new TextDecoder();
 // The port's methods and their arguments; 'text' arrives as a pointer and a byte length.
 const PORT = {
   log: ['text'], say: ['text'], hud: ['text', 'num', 'text'], hudOn: ['bool', 'bool'], menu: ['text', 'text', 'text'],
-  wantLock: [], sfx: ['text', 'num', 'num'], loop: ['text', 'num'], shake: ['text', 'bool'], buzz: ['text'],
-  ach: ['text'],
+  wantLock: [], sfx: ['text', 'num', 'num'], playSnd: ['text', 'num', 'bool'],
+  voice: ['num', 'text', 'num', 'bool', 'num'], steer: ['num', 'num', 'num'], hush: ['num', 'num'],
+  hum: ['num', 'num'], shake: ['text', 'bool'], buzz: ['text'], ach: ['text'],
 };
 
 let E = null;
@@ -175,6 +176,7 @@ export const engine = {
   tapSlot: (k) => E.tapSlot(k),
   refit: (w, h) => readFrame(E.refit(w, h)),
   // The run flow.
+  setDur: (name, secs) => withText(name, (p, n) => E.setDur(p, n, secs) === 1),
   startSingle: (name, hardOpen) => withText(name, (p, n) => E.startSingle(p, n, hardOpen ? 1 : 0)),
   startPlay: () => E.startPlay(),
   pause: () => E.pause(),

@@ -12,7 +12,11 @@ struct NullPort final : ShellPort {
   void menu(std::string_view, std::string_view, std::string_view) override {}
   void wantLock() override {}
   void sfx(std::string_view, double, double) override {}
-  void loop(std::string_view, double) override {}
+  void playSnd(std::string_view, double, bool) override {}
+  void voice(int, std::string_view, double, bool, double) override {}
+  void steer(int, double, double) override {}
+  void hush(int, double) override {}
+  void hum(double, double) override {}
   void shake(std::string_view, bool) override {}
   void buzz(std::string_view) override {}
   void ach(std::string_view) override {}

@@ -21,10 +21,19 @@ class ShellPort {
   virtual void menu(std::string_view screen, std::string_view title, std::string_view sub) = 0;
   // Ask for play to begin or resume: the pointer lock on a PC, full screen on a touch screen.
   virtual void wantLock() = 0;
-  // Play an effect of the sound catalogue at a volume and a stereo position (-1 left to 1 right).
-  virtual void sfx(std::string_view name, double vol, double pan) = 0;
-  // Start a looping sound at a volume, or fade it out with volume 0.
-  virtual void loop(std::string_view name, double vol) = 0;
+  // Play an effect of the sound catalogue; a and b are the entry's own arguments: a volume and a stereo position
+  // (-1 left to 1 right) for most, running for "step", on for "light", the length and the death flag for "scare".
+  virtual void sfx(std::string_view name, double a, double b) = 0;
+  // Play a recording once at a volume; exclusive puts it on the shared channel, cutting off what plays there.
+  virtual void playSnd(std::string_view name, double vol, bool exclusive) = 0;
+  // Start a recording as a voice under an id the engine chose: looping when loop, with a reverb send of wet.
+  virtual void voice(int id, std::string_view name, double vol, bool loop, double wet) = 0;
+  // Glide a voice to a loudness and a stereo position; the engine works both out from where it is heard.
+  virtual void steer(int id, double gain, double pan) = 0;
+  // Fade a voice to silence with a time constant in seconds and let it go; 0 stops it at once.
+  virtual void hush(int id, double tc) = 0;
+  // Glide the chase hum to a level with a time constant in seconds.
+  virtual void hum(double level, double tc) = 0;
   // Start or stop one of the view's shakes ("scare", "quake", "rumble").
   virtual void shake(std::string_view name, bool on) = 0;
   // Vibrate with a pattern of milliseconds, "on,off,on...", where the device can.

@@ -18,8 +18,12 @@ IMPORT(hudOn) void portHudOn(int on, int paused);
 IMPORT(menu) void portMenu(const char* screen, int screenLen, const char* title, int titleLen, const char* sub,
                            int subLen);
 IMPORT(wantLock) void portWantLock();
-IMPORT(sfx) void portSfx(const char* name, int len, double vol, double pan);
-IMPORT(loop) void portLoop(const char* name, int len, double vol);
+IMPORT(sfx) void portSfx(const char* name, int len, double a, double b);
+IMPORT(playSnd) void portPlaySnd(const char* name, int len, double vol, int exclusive);
+IMPORT(voice) void portVoice(int id, const char* name, int len, double vol, int loop, double wet);
+IMPORT(steer) void portSteer(int id, double gain, double pan);
+IMPORT(hush) void portHush(int id, double tc);
+IMPORT(hum) void portHum(double level, double tc);
 IMPORT(shake) void portShake(const char* name, int len, int on);
 IMPORT(buzz) void portBuzz(const char* pattern, int len);
 IMPORT(ach) void portAch(const char* id, int len);
@@ -39,8 +43,14 @@ struct PagePort final : ShellPort {
     portMenu(s.data(), int(s.size()), t.data(), int(t.size()), sub.data(), int(sub.size()));
   }
   void wantLock() override { portWantLock(); }
-  void sfx(std::string_view n, double v, double p) override { portSfx(n.data(), int(n.size()), v, p); }
-  void loop(std::string_view n, double v) override { portLoop(n.data(), int(n.size()), v); }
+  void sfx(std::string_view n, double a, double b) override { portSfx(n.data(), int(n.size()), a, b); }
+  void playSnd(std::string_view n, double v, bool ex) override { portPlaySnd(n.data(), int(n.size()), v, ex); }
+  void voice(int id, std::string_view n, double v, bool loop, double wet) override {
+    portVoice(id, n.data(), int(n.size()), v, loop, wet);
+  }
+  void steer(int id, double gain, double pan) override { portSteer(id, gain, pan); }
+  void hush(int id, double tc) override { portHush(id, tc); }
+  void hum(double level, double tc) override { portHum(level, tc); }
   void shake(std::string_view n, bool on) override { portShake(n.data(), int(n.size()), on); }
   void buzz(std::string_view p) override { portBuzz(p.data(), int(p.size())); }
   void ach(std::string_view id) override { portAch(id.data(), int(id.size())); }
@@ -170,6 +180,9 @@ EXPORT(wheel) void exWheel(double dir) {
 EXPORT(tapSlot) void exTapSlot(int k) { tapSlot(*game, k); }
 
 // The run flow, as the screens and the input drive it.
+EXPORT(setDur) int exSetDur(const char* name, int len, double secs) {
+  return setDur(game->DUR, bridgeText(name, len), secs) ? 1 : 0;
+}
 EXPORT(startSingle) void exStartSingle(const char* name, int len, int hardOpen) {
   startSingle(*game, bridgeText(name, len).c_str(), hardOpen != 0);
 }

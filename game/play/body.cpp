@@ -141,7 +141,7 @@ bool updatePlayer(Game& g, double dt) {
   if (moving) {
     const double before = std::floor(P.phase / PI);
     P.phase += (running ? STEPS_RUN : STEPS_WALK) * (dazed ? STEPS_DAZED : 1) * PI * dt;
-    if (std::floor(P.phase / PI) != before) g.port->sfx(running ? "stepRun" : "step", 1, 0);
+    if (std::floor(P.phase / PI) != before) g.port->sfx("step", running ? 1 : 0, 0);
   }
   const double goal = !moving ? 0 : running ? BOB_RUN : BOB_WALK;
   P.bobAmp += (goal - P.bobAmp) * std::fmin(1, BOB_EASE * dt);

@@ -50,7 +50,7 @@ void toggleLight(Game& g) {
   if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
   g.run.lightOn = !g.run.lightOn;
   if (g.run.lightOn) g.run.usedLight = true;
-  g.port->sfx("switch", 1, 0);
+  g.port->sfx("light", g.run.lightOn ? 1 : 0, 0);
 }
 
 void press(Game& g, const std::string& code) {

@@ -16,6 +16,7 @@ constexpr double NEAR_CHANCE = 0.3, HALL_CHANCE = 0.7;
 constexpr int AWAY_DRAWS = 10, NEAR_DRAWS = 12;
 constexpr int FIELD_STEPS = 6;          // cells walked per frame at most
 constexpr double BUDGET_EPS = 0.000001;
+constexpr double SPOT_GAP = 0.8;        // seconds of game clock between two cries of alert
 constexpr float DOOR_PASS = 0.8f, DOOR_SHUT = 0.05f;
 constexpr double DOOR_HOLD = 1.0;
 constexpr double SOUND_RANGE = 9;
@@ -55,7 +56,10 @@ int refPlayer(const Game& g, const Entity& e) {
 }
 
 void notifySpot(Game& g, int player) {
-  if (g.PLAYERS[size_t(player)].local) g.port->sfx("spotted", 1, 0);
+  // Two alerts close together give one cry.
+  if (!g.PLAYERS[size_t(player)].local || g.clock - g.spotAt < SPOT_GAP) return;
+  g.spotAt = g.clock;
+  g.port->sfx("spotted", 1, 0);
 }
 
 void catchPlayer(Game& g, Entity& e, int player, int how) {

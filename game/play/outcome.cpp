@@ -20,14 +20,16 @@ constexpr double END_FOG = 9;
 constexpr double BARK_NEAR = 4.5, BARK_AFTER = 45, BARK_PAUSE = 1.9;
 constexpr double DOG_SWAY = 14, DOG_CATCH = 0.6, DOG_DONE_S = 2.6, DOG_GONE = -1000;
 constexpr double CHASE_FADE = 0.9;
+constexpr double HUSH_FAST = 0.05, HUSH_SLOW = 0.1;  // the hum's fade: a death or grab, the end of a run
 constexpr double PI = 3.141592653589793;
 
-void clearChase(Game& g) {
+// The chase bar empties and the hum fades with time constant tc.
+void clearChase(Game& g, double tc) {
   g.run.chaseAmt = 0;
   g.hud.chase = 0;
   g.port->hud("chase", 0, "");
   g.run.hum = false;
-  g.port->loop("chase", 0);
+  g.port->hum(0, tc);
 }
 
 int freeSlot(const Run& r) {
@@ -66,13 +68,8 @@ void die(Game& g, int who) {
   g.port->shake("scare", true);
   g.port->hudOn(false, false);
   g.port->buzz("220,60,420");
-  clearChase(g);
-  if (scream) {
-    g.port->sfx("death", 1.6, 0);
-  } else {
-    g.port->sfx("static", 0.85, 0);
-    g.port->sfx("spotted", 1.7, 0);
-  }
+  clearChase(g, HUSH_FAST);
+  g.port->sfx("scare", g.scareT, scream ? 1 : 0);
 }
 
 int scareOf(const Game& g, int who) {
@@ -113,12 +110,12 @@ void survived(Game& g) {
 void grab(Game& g, Entity& e) {
   Run& run = g.run;
   run.fx = Fx{FX_GRAB, g.DUR.spotted, e.idx};
-  g.port->sfx("spotted", 0.95, 0);
+  g.port->playSnd("spotted", 0.95, true);
   run.shake = 1;
   g.port->shake("quake", true);
   g.port->buzz("120,50,120,50,600");
   afterGrab(g, e, 0, g.netRun ? run.fx.t : 0);
-  clearChase(g);
+  clearChase(g, HUSH_FAST);
 }
 
 void teleport(Game& g) {
@@ -144,7 +141,7 @@ void teleport(Game& g) {
   P.pitch = 0;
   g.port->shake("quake", false);
   g.run.fx = Fx{FX_DAZE, g.DUR.daze, g.run.fx.ent};
-  g.port->sfx("daze", 1.5, 0);
+  g.port->playSnd("daze", 1.5, true);
   say(g, "WHERE AM I?", WHERE_S);
 }
 
@@ -159,7 +156,7 @@ void win(Game& g) {
   g.state = S_WIN;
   g.inRun = false;
   g.port->hudOn(false, false);
-  clearChase(g);
+  clearChase(g, HUSH_SLOW);
   g.run.fx = Fx{};
   g.run.shake = 0;
   g.port->shake("quake", false);
@@ -196,7 +193,7 @@ void startEnding(Game& g) {
   g.ME().s = PS_ALIVE;
   g.state = S_PLAY;
   g.port->hud("ending", 1, "");
-  clearChase(g);
+  clearChase(g, HUSH_SLOW);
   g.msgT = 0;
   g.port->hud("msg", -1, "");
   g.port->hudOn(true, false);
@@ -213,7 +210,7 @@ void updateEnding(Game& g, double dt) {
     case EP_WALK:
       if (d < BARK_NEAR || end.t > BARK_AFTER) {
         end.phase = EP_BARK;
-        g.port->sfx("bark", 1.8, 0);
+        g.port->voice(V_BARK, "bark", 1.8, false, 1.4);
         end.wait = g.DUR.bark + BARK_PAUSE;
         g.port->buzz("80,40,80");
       }
@@ -222,7 +219,7 @@ void updateEnding(Game& g, double dt) {
       end.wait -= dt;
       if (end.wait <= 0) {
         end.phase = EP_CHASE;
-        g.port->loop("horror", 1);
+        g.port->voice(V_HORROR, "horror", 1, true, 0);
         end.voice = true;
       }
       break;
@@ -262,7 +259,7 @@ void pickDog(Game& g) {
     return;
   }
   Ending& end = *run.ending;
-  g.port->loop("horror", 0);
+  g.port->hush(V_HORROR, 0);
   end.voice = false;
   end.phase = EP_DONE;
   end.wait = DOG_DONE_S;
@@ -275,7 +272,7 @@ void pickDog(Game& g) {
 
 void finishEnding(Game& g) {
   if (!g.run.ending) return;
-  g.port->loop("horror", 0);
+  g.port->hush(V_HORROR, 0);
   g.run.ending.reset();
   g.port->hud("ending", 0, "");
   g.inRun = false;

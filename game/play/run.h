@@ -10,6 +10,9 @@
 
 namespace dm {
 
+// The engine's ids for the voices it starts; a placed phone's voice goes by the phone's own id (1000 on).
+enum VoiceId : int { V_SMILER = 1, V_BARK = 2, V_HORROR = 3 };
+
 enum FxMode : int { FX_NONE = 0, FX_GRAB = 1, FX_DAZE = 2 };
 
 // The player's special condition: held by the teleporter, or dazed after a teleport.

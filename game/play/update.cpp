@@ -19,7 +19,7 @@ constexpr double CREEP_RANGE = 7;
 constexpr double CHASE_EASE = 3;
 constexpr double BEAT_BASE = 0.32, BEAT_PER_TILE = 0.05, BEAT_MIN = 0.36, BEAT_MAX = 0.95;
 constexpr double FLICK_BASE = 2, FLICK_PER_TILE = 1.4, FLICK_NEAR = 2.5;
-constexpr double HUM_LEVEL = 0.13;
+constexpr double HUM_LEVEL = 0.13, HUM_GLIDE = 0.25;
 
 bool walkable(const World& w, double x, double y) {
   const uint8_t t = w.grid[size_t(int(y) * w.MW + int(x))];
@@ -99,7 +99,7 @@ void threat(Game& g, double dt) {
   run.chaseAmt += ((chased ? 1 : 0) - run.chaseAmt) * std::fmin(1, CHASE_EASE * dt);
   if (chased != run.hum) {
     run.hum = chased;
-    g.port->loop("chase", chased ? HUM_LEVEL : 0);
+    g.port->hum(chased ? HUM_LEVEL : 0, HUM_GLIDE);
   }
   if (chased) {
     run.beatT -= dt;

@@ -15,7 +15,22 @@ struct RecordingPort : dm::ShellPort {
     std::string name;
     double vol, pan;
   };
-  std::vector<std::string> logs, says, menus, loops, shakes, buzzes, achs;
+  struct Voice {
+    int id;
+    std::string name;
+    double vol;
+    bool loop;
+    double wet;
+  };
+  struct Steer {
+    int id;
+    double gain, pan;
+  };
+  std::vector<std::string> logs, says, menus, plays, shakes, buzzes, achs;
+  std::vector<Voice> voices;
+  std::vector<Steer> steers;
+  std::vector<std::pair<int, double>> hushes;
+  std::vector<std::pair<double, double>> hums;
   std::vector<Hud> huds;
   std::vector<Sfx> sfxs;
   std::vector<std::pair<bool, bool>> hudOns;
@@ -29,7 +44,15 @@ struct RecordingPort : dm::ShellPort {
   }
   void wantLock() override { lockAsks++; }
   void sfx(std::string_view n, double v, double p) override { sfxs.push_back({std::string(n), v, p}); }
-  void loop(std::string_view n, double v) override { loops.push_back(std::string(n) + "@" + std::to_string(v)); }
+  void playSnd(std::string_view n, double v, bool ex) override {
+    plays.push_back(std::string(n) + "@" + std::to_string(v) + (ex ? "!" : ""));
+  }
+  void voice(int id, std::string_view n, double v, bool loop, double wet) override {
+    voices.push_back({id, std::string(n), v, loop, wet});
+  }
+  void steer(int id, double gain, double pan) override { steers.push_back({id, gain, pan}); }
+  void hush(int id, double tc) override { hushes.emplace_back(id, tc); }
+  void hum(double level, double tc) override { hums.emplace_back(level, tc); }
   void shake(std::string_view n, bool on) override { shakes.push_back(std::string(n) + (on ? "+" : "-")); }
   void buzz(std::string_view p) override { buzzes.emplace_back(p); }
   void ach(std::string_view id) override { achs.emplace_back(id); }

@@ -100,3 +100,16 @@ TEST(Items, NamesAndHeights) {
   EXPECT_DOUBLE_EQ(ITEM_H[itemType("drink")], 0.42);
   EXPECT_EQ(itemType("rust"), -1);
 }
+
+TEST(Durations, DecodedLengthReplacesTheStartingOneOnlyWhenSound) {
+  Durations d;
+  EXPECT_TRUE(setDur(d, "ring", 20.5));
+  EXPECT_DOUBLE_EQ(d.ring, 20.5);
+  const struct {
+    const char* name;
+    double secs;
+  } refused[] = {{"ambience", 139}, {"", 1}, {"ring", 0}, {"ring", -3}, {"ring", NAN}, {"ring", INFINITY}};
+  for (const auto& c : refused) EXPECT_FALSE(setDur(d, c.name, c.secs)) << c.name << " " << c.secs;
+  EXPECT_DOUBLE_EQ(d.ring, 20.5);
+  EXPECT_DOUBLE_EQ(d.prank, 36.545);
+}
