@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "../play/entities.h"
+#include "../play/items.h"
+#include "../play/smiler.h"
 #include "../play/outcome.h"
 #include "../play/update.h"
 #include "../play/view.h"
@@ -80,7 +82,7 @@ bool applyDifficulty(Game& g, const char* name) {
   return true;
 }
 
-void reset(Game& g) {
+void reset(Game& g, Srnd* dice) {
   World& w = g.W;
   g.P = Player{};
   g.P.x = w.startX;
@@ -89,6 +91,10 @@ void reset(Game& g) {
   std::fill(w.doorOpen.begin(), w.doorOpen.end(), 0.0f);
   for (Door& d : w.doors) d.hold = 0;
 
+  // Whatever still sounds from the last run stops with it.
+  clearPhones(g);
+  vanishSmiler(g);
+  if (g.run.ending && g.run.ending->voice) g.port->hush(V_HORROR, 0);
   g.run = Run{};
   for (size_t i = 0; i < w.rustSpots.size(); i++) {
     Rust r;
@@ -98,6 +104,9 @@ void reset(Game& g) {
     r.ph = std::fmod(double(i) * 1.7, 6);
     g.run.rusts.push_back(r);
   }
+  spawnItems(g, Dice{dice, &g.chance});
+  if (g.PROF.secret == IT_DOG || g.PROF.secret == IT_SAMSUNG) g.run.inv[0] = g.PROF.secret;
+  updateInv(g);
 
   g.ME().s = PS_ALIVE;
   g.ME().hard = false;
@@ -123,7 +132,6 @@ void showMenu(Game& g) {
   g.state = S_TITLE;
   g.inRun = false;
   g.uiPause = false;
-  g.run.ending.reset();
   applyDifficulty(g, g.D().key);
   reset(g);
   g.port->hudOn(false, false);
@@ -195,7 +203,10 @@ void openRunMenu(Game& g, const char* title) {
   g.port->menu("run", *title ? title : "MENU", runSub(g) + " · the game keeps going");
 }
 
-void quitToMenu(Game& g) { showMenu(g); }
+void quitToMenu(Game& g) {
+  if (g.run.ending) saveSecret(g);
+  showMenu(g);
+}
 
 // The flashlight hint, once, a while after play began, for a player who has not found the light yet.
 static void flashlightHint(Game& g, double dt) {

@@ -40,6 +40,20 @@ void fields(V& v, Durations& d) {
 // a positive number.
 bool setDur(Durations& d, const std::string& name, double secs);
 
+// What the player carries from one game to the next: the secret item and the spoiled sweets in a row.
+struct Prof {
+  int secret = -1;  // IT_DOG, IT_SAMSUNG or none
+  int rot = 0;
+};
+
+template <class V>
+void fields(V& v, Prof& p) {
+  v("secret", p.secret, Names{ITEM_KEYS, IT_COUNT}, NONE_OK), v("rot", p.rot);
+}
+
+enum EisOutcome : int { EIS_GOOD, EIS_SPOILED, EIS_COUNT };
+inline constexpr const char* EIS_OUTCOMES[EIS_COUNT] = {"good", "spoiled"};
+
 // Frame accounting of the display loop.
 struct FrameClock {
   double last = 0;
@@ -93,6 +107,9 @@ struct Game {
   Controls ctl;          // bindings, held keys and the touch stick
   HudMemo hud;           // what the HUD shows now
 
+  Prof PROF;
+  int forceEis = -1;  // the next sweets' outcome, set from the debug handle; none for the dice
+
   Durations DUR;
   FrameClock fc;
   Renderer R;
@@ -118,7 +135,7 @@ void fields(V& v, Game& g) {
   v("lastKiller", g.lastKiller), v("specId", g.specId), v("scareAge", g.scareAge), v("scareE", g.scareE);
   fields(v, g.run);
   fields(v, g.ctl);
-  v.rec("DUR", g.DUR);
+  v.rec("DUR", g.DUR), v.rec("PROF", g.PROF), v("forceEis", g.forceEis, Names{EIS_OUTCOMES, EIS_COUNT}, NONE_OK);
   fields(v, g.W);
   fields(v, lightTables());
   fields(v, g.R);
@@ -131,7 +148,8 @@ void syncMe(Game& g);
 // Run flow.
 bool loadMap(Game& g, const char* name);
 bool applyDifficulty(Game& g, const char* name);
-void reset(Game& g);
+// A fresh run; dice is the party's shared generator for the item scatter, none for the unseeded one.
+void reset(Game& g, Srnd* dice = nullptr);
 void showMenu(Game& g);
 void hideMenu(Game& g);
 // A single-player run of the named difficulty; hard only when hardOpen, else normal.

@@ -8,7 +8,7 @@ const PORT = {
   log: ['text'], say: ['text'], hud: ['text', 'num', 'text'], hudOn: ['bool', 'bool'], menu: ['text', 'text', 'text'],
   wantLock: [], sfx: ['text', 'num', 'num'], playSnd: ['text', 'num', 'bool'],
   voice: ['num', 'text', 'num', 'bool', 'num'], steer: ['num', 'num', 'num'], hush: ['num', 'num'],
-  hum: ['num', 'num'], shake: ['text', 'bool'], buzz: ['text'], ach: ['text'],
+  hum: ['num', 'num'], shake: ['text', 'bool'], buzz: ['text'], ach: ['text'], saveProf: ['text', 'num'],
 };
 
 let E = null;
@@ -205,6 +205,23 @@ export const engine = {
   updateEnding: (dt) => E.updateEnding(dt),
   pickDog: () => E.pickDog(),
   finishEnding: () => E.finishEnding(),
+  spawnItems: () => E.spawnItems(),
+  findInteract: () => E.findInteract(),
+  interact: () => E.interact(),
+  dropItem: () => E.dropItem(),
+  useItem: () => E.useItem(),
+  // true when it went into a slot, false when full, null for a type that is none.
+  addItem: (type) => withText(String(type), (p, n) => [null, false, true][E.addItem(p, n) + 1]),
+  selectSlot: (i) => E.selectSlot(i),
+  updateInv: () => E.updateInv(),
+  saveSecret: () => E.saveSecret(),
+  updatePhones: (dt) => E.updatePhones(dt),
+  updateSmiler: (dt) => E.updateSmiler(dt),
+  spawnSmiler: (kind) => [null, false, true][E.spawnSmiler(kind) + 1],
+  vanishSmiler: () => E.vanishSmiler(),
+  // null when there is no Smiler or the point lies off the map.
+  faceSeen: (x, y) => [null, false, true][(x === undefined ? E.faceSeen(0, 0, 1) : E.faceSeen(x, y, 0)) + 1],
+  setProf: (secret, rot) => withText(secret || '', (p, n) => E.setProf(p, n, rot)),
   scareTick: (dt) => E.scareTick(dt),
   pickDest: (e, away) => E.pickDest(e, away ? 1 : 0) === 1,
   nearestTarget: (e) => E.nearestTarget(e),

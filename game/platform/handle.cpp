@@ -84,6 +84,14 @@ struct Walk {
   void list(const char* n, R (&a)[N]) {
     listOf(n, a, N);
   }
+  template <size_t N>
+  void slots(const char* n, int (&a)[N], Names names, int flags = WRITABLE) {
+    add(n, a, FT_LIST, int32_t(N), READ_ONLY);
+    for (size_t i = 0; i < N; i++) {
+      Walk w = Table ? sub(n) : *this;
+      w(Table ? std::to_string(i).c_str() : "", a[i], names, flags);
+    }
+  }
   template <class R>
   void maybe(const char* n, std::optional<R>& o) {
     if constexpr (!Table) fold(*sig, o ? 1 : 2);

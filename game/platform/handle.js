@@ -5,7 +5,7 @@ import { menuPort, screenHooks } from '../ui/screens.js';
 
 // Field types as the engine lists them.
 const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
-const READ_ONLY = 1;
+const READ_ONLY = 1, NONE_OK = 2;
 const ARRAYS = {
   [FT.F64]: Float64Array, [FT.F32]: Float32Array, [FT.I32]: Int32Array, [FT.U32]: Uint32Array,
   [FT.U8]: Uint8Array, [FT.I16]: Int16Array, [FT.BOOL]: Uint8Array,
@@ -47,6 +47,7 @@ function scalar(f) {
     case FT.BOOL: return dv.getUint8(f.ptr) !== 0;
     case FT.ENUM: {
       const i = dv.getInt32(f.ptr, true);
+      if (i === -1 && f.flags & NONE_OK) return null;
       return i >= 0 && i < f.names.length ? f.names[i] : i;
     }
     case FT.STRING: return text(f.ptr, f.len);
@@ -67,6 +68,10 @@ function write(f, v) {
     case FT.I16: dv.setInt16(f.ptr, Number(v), true); return;
     case FT.BOOL: dv.setUint8(f.ptr, v ? 1 : 0); return;
     case FT.ENUM: {
+      if (v === null && f.flags & NONE_OK) {
+        dv.setInt32(f.ptr, -1, true);
+        return;
+      }
       const i = f.names.indexOf(v);
       if (i < 0) throw new RangeError(`${f.name} has no value ${v}; it takes ${f.names.join(', ')}`);
       dv.setInt32(f.ptr, i, true);
@@ -78,11 +83,38 @@ function write(f, v) {
 
 const isArray = (f) => f.len >= 0 && f.type in ARRAYS;
 
+// A plain value of the table, not a record, list or view.
+function leafAt(t, path) {
+  const f = t.byName.get(path);
+  return f && !isArray(f) && f.type !== FT.LIST && f.type !== FT.MAP && !t.kids.has(path);
+}
+
+// A list of plain values, read and written live by index.
+function leafList(path, len) {
+  const at = (k) => {
+    const g = typeof k === 'string' && /^\d+$/.test(k) && Number(k) < len ? current().byName.get(path + '.' + k) : null;
+    return g || null;
+  };
+  return new Proxy(new Array(len).fill(null), {
+    get: (arr, k, r) => {
+      const g = at(k);
+      return g ? scalar(g) : Reflect.get(arr, k, r);
+    },
+    set: (arr, k, v) => {
+      const g = at(k);
+      if (!g) throw new TypeError(path + ' has no slot ' + String(k));
+      write(g, v);
+      return true;
+    },
+  });
+}
+
 // A node of the table: a live array view, a list, a map or record of live fields, or none.
 function node(t, path) {
   const f = t.byName.get(path);
   if (f && isArray(f)) return new ARRAYS[f.type](buffer(), f.ptr, f.len);
   if (f && f.type === FT.NONE) return null;
+  if (f && f.type === FT.LIST && leafAt(t, path + '.0')) return leafList(path, f.len);
   if (f && f.type === FT.LIST) return Array.from({ length: f.len }, (_, i) => node(t, path + '.' + i));
   const obj = {};
   for (const key of t.kids.get(path) || []) {
@@ -135,7 +167,8 @@ function distanceIndex(field) {
 const PASSED = ['reset', 'setRes', 'buildRows', 'solid', 'canStand', 'los', 'fatLos', 'unFish', 'rnd', 'srnd', 'update', 'updatePlayer', 'updateDoors', 'worldTick', 'threat',
   'hudTick', 'syncMe', 'angDiff', 'isDown', 'say', 'press', 'toggleLight', 'showMenu', 'startPlay', 'pause',
   'quitToMenu', 'teleport', 'escapeSchool', 'win', 'startEnding', 'updateEnding', 'pickDog', 'finishEnding',
-  'scareTick', 'computeVis', 'fmtTime'];
+  'scareTick', 'computeVis', 'fmtTime', 'spawnItems', 'interact', 'dropItem', 'useItem', 'selectSlot', 'updateInv',
+  'saveSecret', 'updatePhones', 'updateSmiler', 'vanishSmiler'];
 // Operations on one entity, named by its index; the engine refuses an index that names none.
 const ON_ENTITY = ['die', 'grab', 'pickDest', 'updateHunter', 'updateStalker', 'stalkerThink', 'fetchAway', 'release'];
 
@@ -183,6 +216,14 @@ export function makeHandle(own) {
   for (const name of ON_ENTITY) ops[name] = (e, ...rest) => refused(`${name}: no such entity ${e}`, engine[name](e, ...rest));
   ops.nearestTarget = (e) => player(engine.nearestTarget(e));
   ops.refPlayer = (e) => player(engine.refPlayer(e));
+  ops.findInteract = () => {
+    engine.findInteract();
+    return root('interactT');
+  };
+  ops.addItem = (type) => refused('no such item type: ' + type, engine.addItem(type));
+  ops.spawnSmiler = (kind) => refused('no such Smiler kind: ' + kind, engine.spawnSmiler(kind));
+  // The face of o (the Smiler, or anything with x and y) is on the screen and in sight.
+  ops.faceSeen = (o) => refused('nothing to look at', o ? engine.faceSeen(Number(o.x), Number(o.y)) : engine.faceSeen());
   ops.stalkerSeen = (e) => refused('no such entity ' + e, engine.stalkerSeen(e) < 0 ? null : engine.stalkerSeen(e) === 1);
   const base = Object.assign(own, ops);
   return new Proxy(base, {

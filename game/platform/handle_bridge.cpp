@@ -5,6 +5,8 @@
 
 #include "../play/entities.h"
 #include "../play/hud.h"
+#include "../play/items.h"
+#include "../play/smiler.h"
 #include "../play/outcome.h"
 #include "../play/update.h"
 #include "../render/raycast.h"
@@ -176,6 +178,48 @@ EXPORT(updateEnding) void exUpdateEnding(double dt) {
 }
 EXPORT(pickDog) void exPickDog() { pickDog(bridgeGame()); }
 EXPORT(finishEnding) void exFinishEnding() { finishEnding(bridgeGame()); }
+
+// Items and the Smilers, one by one.
+static int itemType(const char* name, int len) {
+  const std::string t = bridgeText(name, len);
+  for (int i = 0; i < IT_COUNT; i++)
+    if (t == ITEM_KEYS[i]) return i;
+  return -1;
+}
+EXPORT(spawnItems) void exSpawnItems() {
+  Game& g = bridgeGame();
+  g.run.items.clear();
+  spawnItems(g, Dice{g.netRun ? &g.dice : nullptr, &g.chance});
+}
+EXPORT(findInteract) void exFindInteract() { bridgeGame().run.interactT = findInteract(bridgeGame()); }
+EXPORT(interact) void exInteract() { interact(bridgeGame()); }
+EXPORT(dropItem) void exDropItem() { dropItem(bridgeGame()); }
+EXPORT(useItem) void exUseItem() { useItem(bridgeGame()); }
+EXPORT(addItem) int exAddItem(const char* type, int len) {
+  const int t = itemType(type, len);
+  if (t < 0) return -1;
+  return addItem(bridgeGame(), t) ? 1 : 0;
+}
+EXPORT(selectSlot) void exSelectSlot(int i) { selectSlot(bridgeGame(), i); }
+EXPORT(updateInv) void exUpdateInv() { updateInv(bridgeGame()); }
+EXPORT(saveSecret) void exSaveSecret() { saveSecret(bridgeGame()); }
+EXPORT(updatePhones) void exUpdatePhones(double dt) { updatePhones(bridgeGame(), safeDt(dt)); }
+EXPORT(updateSmiler) void exUpdateSmiler(double dt) { updateSmiler(bridgeGame(), safeDt(dt)); }
+EXPORT(spawnSmiler) int exSpawnSmiler(int kind) {
+  if (kind != SMILER && kind != SMILER2) return -1;
+  return spawnSmiler(bridgeGame(), kind) ? 1 : 0;
+}
+EXPORT(vanishSmiler) void exVanishSmiler() { vanishSmiler(bridgeGame()); }
+// Whether the face of a thing standing at (x, y) is seen; the present Smiler when no point is given.
+EXPORT(faceSeen) int exFaceSeen(double x, double y, int atSmiler) {
+  const Game& g = bridgeGame();
+  if (atSmiler) {
+    if (!g.run.smiler) return -1;
+    x = g.run.smiler->x, y = g.run.smiler->y;
+  }
+  if (!onMap(g.W, x, y)) return -1;
+  return faceSeen(g, x, y) ? 1 : 0;
+}
 EXPORT(scareTick) void exScareTick(double dt) {
   if (bridgeGame().scareE >= 0) scareTick(bridgeGame(), safeDt(dt));
 }

@@ -13,16 +13,12 @@ import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { initView, present } from '../render/view.js';
 import { sfxPort } from '../audio/sfx.js';
+import { PROF, hasAch, loadProf, profPort } from '../online/profile.js';
 import { hudPort, initHud } from '../ui/hud.js';
 import { MENU, SPSET, drawRun, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
 import { gatePasses, refreshInstall, showGate, wireInstall } from '../ui/gate.js';
 
 /* global VERSION -- declared by the document's first script, where the launcher reads it */
-
-// An achievement granted by the engine; the profile that keeps them lives with the accounts.
-function ach(id) {
-  addLog('ach:' + id);
-}
 
 // Boot is timed from the script's start to the first drawn frame.
 const T0 = performance.now();
@@ -40,7 +36,10 @@ const own = {
   ready: false, bootError: undefined, LOG, HOLD, VERSION, APP, SCARES, SET, SPSET, MENU, TI, LOCK, SCHEME, esc, clamp,
   needLogin, setGuestOk, assetURL, frameWork, bootMs: null, keyName, saveSettings, goScreen, msgScreen, setNote,
   quitGame, drawRun, wantLock, toggleMute, setTouchMode, setRun, releaseTouch, buzz, goFullscreen, portrait,
-  applyLayout, hudOn: hudPort.hudOn,
+  applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach,
+  get PROF() {
+    return PROF;
+  },
   runMenu: (title, sub) => menuPort.menu('run', title, sub),
   // The pointer's mode: locked to the view, the fallback without a lock, or neither yet.
   get lockMode() {
@@ -92,8 +91,10 @@ function startLoop() {
 async function boot() {
   $('ver').textContent = VERSION;
   $('acctPic').src = assetURL('avatar');
-  initHud(assetURL('ico_rust'));
-  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, wantLock, buzz, ach });
+  initHud(assetURL);
+  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, wantLock, buzz });
+  loadProf();
+  engine.setProf(PROF.secret, PROF.rot);
   initView();
   for (const [action, code] of Object.entries(SET.binds)) engine.setBind(action, code);
   FLAGS.perfOn = SET.fps;

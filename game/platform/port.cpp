@@ -20,6 +20,7 @@ struct NullPort final : ShellPort {
   void shake(std::string_view, bool) override {}
   void buzz(std::string_view) override {}
   void ach(std::string_view) override {}
+  void saveProf(std::string_view, int) override {}
 };
 }  // namespace
 

@@ -40,6 +40,8 @@ class ShellPort {
   virtual void buzz(std::string_view pattern) = 0;
   // Grant an achievement.
   virtual void ach(std::string_view id) = 0;
+  // The profile's secret item ("dog", "samsung" or "") or its spoiled sweets in a row changed: store them.
+  virtual void saveProf(std::string_view secret, int rot) = 0;
 };
 
 // A port that asks nothing: the engine's own until a shell plugs in.

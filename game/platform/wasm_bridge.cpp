@@ -27,6 +27,7 @@ IMPORT(hum) void portHum(double level, double tc);
 IMPORT(shake) void portShake(const char* name, int len, int on);
 IMPORT(buzz) void portBuzz(const char* pattern, int len);
 IMPORT(ach) void portAch(const char* id, int len);
+IMPORT(saveProf) void portSaveProf(const char* secret, int len, int rot);
 
 namespace {
 
@@ -54,6 +55,7 @@ struct PagePort final : ShellPort {
   void shake(std::string_view n, bool on) override { portShake(n.data(), int(n.size()), on); }
   void buzz(std::string_view p) override { portBuzz(p.data(), int(p.size())); }
   void ach(std::string_view id) override { portAch(id.data(), int(id.size())); }
+  void saveProf(std::string_view s, int rot) override { portSaveProf(s.data(), int(s.size()), rot); }
 };
 
 // What the shell reads after a step or a render, without calling back: the finished frame and its name tags.
@@ -180,6 +182,12 @@ EXPORT(wheel) void exWheel(double dir) {
 EXPORT(tapSlot) void exTapSlot(int k) { tapSlot(*game, k); }
 
 // The run flow, as the screens and the input drive it.
+// The profile as stored on the device: a secret item other than the dog or the secret phone is none.
+EXPORT(setProf) void exSetProf(const char* secret, int len, double rot) {
+  const std::string s = bridgeText(secret, len);
+  game->PROF.secret = s == "dog" ? IT_DOG : s == "samsung" ? IT_SAMSUNG : -1;
+  game->PROF.rot = std::isfinite(rot) ? int(clamp(rot, 0.0, 99.0)) : 0;
+}
 EXPORT(setDur) int exSetDur(const char* name, int len, double secs) {
   return setDur(game->DUR, bridgeText(name, len), secs) ? 1 : 0;
 }

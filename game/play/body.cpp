@@ -4,6 +4,7 @@
 
 #include "../core/game.h"
 #include "hud.h"
+#include "items.h"
 #include "outcome.h"
 #include "update.h"
 
@@ -148,6 +149,7 @@ bool updatePlayer(Game& g, double dt) {
   P.bobZ = std::sin(2 * P.phase) * BOB_Z * P.bobAmp + std::sin(BOB_BREATH_RATE * g.clock) * BOB_BREATH;
   P.bobX = std::cos(P.phase) * BOB_X * P.bobAmp;
 
+  run.interactT = findInteract(g);
   if (run.ending) return false;
 
   run.ringT -= dt;

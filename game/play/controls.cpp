@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "../core/game.h"
-#include "outcome.h"
+#include "items.h"
 
 namespace dm {
 
@@ -14,7 +14,6 @@ constexpr double LOOK_MAX = 160;                 // pixels: browsers report wild
 constexpr double LOOK_TURN = 0.0023, LOOK_TILT = 0.0016;
 constexpr double PITCH_MAX = 0.3;
 constexpr double TOUCH_TURN = 4.2, TOUCH_MIN_W = 320, TOUCH_TILT = 0.75;
-constexpr double DOG_REACH = 1.5;
 
 // Whether the player's own looking and acting count now.
 bool inControl(const Game& g) {
@@ -58,24 +57,22 @@ void press(Game& g, const std::string& code) {
   for (int a = 0; a < ACTION_COUNT; a++) {
     if (g.ctl.binds[a] != code) continue;
     if (a == A_LIGHT) toggleLight(g);
-    if (a == A_INTERACT && dogInReach(g)) pickDog(g);
+    else if (a == A_INTERACT) interact(g);
+    else if (a == A_USE) useItem(g);
+    else if (a == A_DROP) dropItem(g);
+    else if (a >= A_SLOT1 && a <= A_SLOT3) selectSlot(g, a - A_SLOT1);
   }
-}
-
-bool dogInReach(const Game& g) {
-  const auto& end = g.run.ending;
-  return end && end->phase != EP_DONE && std::hypot(end->dog.x - g.P.x, end->dog.y - g.P.y) < DOG_REACH;
 }
 
 void wheel(Game& g, double dir) {
   if (!inControl(g) || g.ctl.touchMode || dir == 0) return;
-  g.run.sel = (g.run.sel + (dir > 0 ? 1 : 2)) % 3;
+  selectSlot(g, g.run.sel + (dir > 0 ? 1 : -1));
 }
 
 void tapSlot(Game& g, int k) {
   if (!inControl(g) || k < 0 || k > 2) return;
   if (k == g.run.sel && g.run.inv[k] >= 0) press(g, g.ctl.binds[A_USE]);
-  else g.run.sel = k;
+  else selectSlot(g, k);
 }
 
 void mouseLook(Game& g, double dx, double dy, double sens) {

@@ -56,8 +56,6 @@ struct Game;
 // One press of a bound key or mouse button during play: the pressed actions in the binding table's order.
 void press(Game& g, const std::string& code);
 void toggleLight(Game& g);
-// The ending's dog is close enough to pick up.
-bool dogInReach(const Game& g);
 // The wheel during play picks the next inventory slot (dir > 0) or the previous one, round the three.
 void wheel(Game& g, double dir);
 // A tap on inventory box k on a touch screen: the selected box uses its item, any other box is selected.

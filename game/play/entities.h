@@ -29,7 +29,8 @@ bool heldOrDistracted(Game& g, Entity& e, double dt);
 void updateHunter(Game& g, Entity& e, double dt);
 void updateDistracted(Game& g, Entity& e, double dt);
 void release(Game& g, Entity& e, bool fromFetch);
-void lureAll(Game& g, int placed);
+// Every entity goes to the placed phone with this id.
+void lureAll(Game& g, int phone);
 void fetchAway(Game& g, Entity& e);
 
 void markVis(Game& g, const PlayerRec& p);

@@ -31,7 +31,7 @@ struct Entity {
   int T = -1;
   double cue = 0;
   double roamSp = 0, chaseSp = 0;
-  int lure = -1;  // index into placed, -1 for none
+  int lure = -1;  // the id of the placed phone it goes to, -1 for none
   double nx = 0, ny = 0;
 };
 

@@ -20,6 +20,12 @@ std::string effectLine(const Game& g) {
   if (r.boostT > 0) s += "SPEED " + secs(r.boostT) + "   ";
   if (r.spoilT > 0) s += "SPOILED " + secs(r.spoilT) + "   ";
   if (r.xrayT > 0) s += "X-RAY " + secs(r.xrayT) + "   ";
+  for (const Placed& p : r.placed) {
+    if (p.owner != g.ME().id && !p.ringing) continue;
+    if (p.secret) s += "???   ";
+    else if (p.ringing) s += "PHONE RINGING   ";
+    else s += "PHONE " + secs(std::fmax(0, p.t)) + "   ";
+  }
   return s;
 }
 }  // namespace
@@ -66,14 +72,16 @@ void hudTick(Game& g, double dt) {
   }
   // What the interact action would pick up now.
   const bool playing = g.ME().s == PS_ALIVE && g.state == S_PLAY && !g.uiPause;
-  const std::string prompt = playing && dogInReach(g) ? "PICK UP THE DOG" : "";
+  const InteractTarget& t = g.run.interactT;
+  std::string prompt;
+  if (playing && t.kind == IK_DOG) prompt = "PICK UP THE DOG";
+  else if (playing && t.kind == IK_RUST) prompt = "PICK UP RUST";
+  else if (playing && t.kind == IK_ITEM)
+    for (const Item& it : g.run.items)
+      if (it.id == t.id) prompt = std::string("PICK UP ") + ITEM_NAMES[it.type];
   if (prompt != m.prompt) {
     m.prompt = prompt;
     port.hud("prompt", 0, prompt);
-  }
-  if (g.run.sel != m.sel) {
-    m.sel = g.run.sel;
-    port.hud("sel", m.sel, "");
   }
   const std::string rust = rustText(g);
   if (rust != m.rust) {

@@ -10,13 +10,13 @@ struct Game;
 
 // What hudTick wrote last, per piece; "-" and -1 are values no real piece has, so they force a rewrite.
 struct HudMemo {
-  int stamW = -1, out = -1, chase = -1, lit = -1, sel = -1;
+  int stamW = -1, out = -1, chase = -1, lit = -1;
   std::string fx = "-", prompt = "-", rust = "-";
 };
 
 template <class V>
 void fields(V& v, HudMemo& h) {
-  v("stamW", h.stamW), v("out", h.out), v("chase", h.chase), v("lit", h.lit), v("sel", h.sel), v("fx", h.fx);
+  v("stamW", h.stamW), v("out", h.out), v("chase", h.chase), v("lit", h.lit), v("fx", h.fx);
   v("prompt", h.prompt), v("rust", h.rust);
 }
 

@@ -152,11 +152,12 @@ void updateDistracted(Game& g, Entity& e, double dt) {
     if (stepEntity(g, e, e.tx, e.ty, e.roamSp * FETCH_PACE, dt)) release(g, e, true);
     return;
   }
-  if (e.lure < 0 || size_t(e.lure) >= g.run.placed.size()) {
+  const Placed* lure = phoneById(g, e.lure);
+  if (!lure) {
     release(g, e, false);
     return;
   }
-  const Placed& ph = g.run.placed[size_t(e.lure)];
+  const Placed& ph = *lure;
   if (std::hypot(ph.x - e.x, ph.y - e.y) > LURE_NEAR) {
     e.stun = false;
     stepEntity(g, e, ph.x, ph.y, e.chaseSp * (ph.secret ? SECRET_PACE : 1), dt);
@@ -175,10 +176,10 @@ void release(Game& g, Entity& e, bool fromFetch) {
   resume(g, e);
 }
 
-void lureAll(Game& g, int placed) {
+void lureAll(Game& g, int phone) {
   for (Entity& e : g.ents) {
     e.state = LURED;
-    e.lure = placed;
+    e.lure = phone;
     e.ft = -1;
     e.wait = 0;
     e.hold = 0;

@@ -8,6 +8,8 @@
 #include "../render/scare.h"
 #include "entities.h"
 #include "hud.h"
+#include "items.h"
+#include "smiler.h"
 
 namespace dm {
 
@@ -32,11 +34,6 @@ void clearChase(Game& g, double tc) {
   g.port->hum(0, tc);
 }
 
-int freeSlot(const Run& r) {
-  for (int k = 0; k < 3; k++)
-    if (r.inv[k] < 0) return k;
-  return -1;
-}
 }  // namespace
 
 std::string fmtTime(double s) {
@@ -52,8 +49,13 @@ void die(Game& g, int who) {
     if (slot == IT_DRINK) {
       slot = -1;
       run.scareSaved = who;
+      updateInv(g);
       break;
     }
+  if (run.smiler && run.smiler->voice) {
+    g.port->hush(V_SMILER, 0);
+    run.smiler->voice = false;
+  }
   g.scareE = who;
   g.scareAge = 0;
   const bool scream = who == BY_SMILER;
@@ -103,7 +105,7 @@ void survived(Game& g) {
   g.run.graceT = SAVED_GRACE;
   say(g, "THE DRINK SAVED YOU", SAVED_MSG_S);
   g.port->ach("wing");
-  if (who == BY_SMILER) g.run.smiler.reset();
+  if (who == BY_SMILER) vanishSmiler(g);
   else fetchAway(g, g.ents[who]);
 }
 
@@ -168,8 +170,8 @@ void win(Game& g) {
 
 void startEnding(Game& g) {
   Run& run = g.run;
-  run.placed.clear();
-  run.smiler.reset();
+  clearPhones(g);
+  vanishSmiler(g);
   loadMap(g, "end");
   buildLight(g.R, END_FOG);
   buildRows(g.R);
@@ -249,8 +251,7 @@ void updateEnding(Game& g, double dt) {
 void pickDog(Game& g) {
   Run& run = g.run;
   if (!run.ending || run.ending->phase == EP_DONE) return;
-  const int slot = freeSlot(run);
-  if (slot < 0) {
+  if (freeSlot(run) < 0) {
     if (run.invFullT <= 0) {
       run.invFullT = 1;
       say(g, "INVENTORY FULL - DROP SOMETHING", 1.6);
@@ -264,7 +265,8 @@ void pickDog(Game& g) {
   end.phase = EP_DONE;
   end.wait = DOG_DONE_S;
   end.dog.x = end.dog.y = DOG_GONE;
-  run.inv[slot] = IT_DOG;
+  addItem(g, IT_DOG);
+  saveSecret(g);
   g.port->sfx("yip", 1, 0);
   g.port->sfx("item", 1, 0);
   say(g, "YOU GOT THE DOG.", DOG_DONE_S);
@@ -273,6 +275,7 @@ void pickDog(Game& g) {
 void finishEnding(Game& g) {
   if (!g.run.ending) return;
   g.port->hush(V_HORROR, 0);
+  saveSecret(g);
   g.run.ending.reset();
   g.port->hud("ending", 0, "");
   g.inRun = false;

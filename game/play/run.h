@@ -45,7 +45,7 @@ struct Run {
   double smT = 30;
   std::optional<Smiler> smiler;
   std::optional<Ending> ending;
-  int interactT = -1;
+  InteractTarget interactT;  // what the interact key would take now
   double ringT = 1.5;  // the nearest rust's next crackle
   double beatT = 0;    // the next heartbeat while chased
   bool hum = false;    // the chase hum is up
@@ -57,11 +57,11 @@ void fields(V& v, Run& r) {
   v.list("rusts", r.rusts), v("got", r.got), v("exitOpen", r.exitOpen);
   v("lightOn", r.lightOn), v("usedLight", r.usedLight), v("flickT", r.flickT), v("flickAmt", r.flickAmt);
   v("timePlayed", r.timePlayed), v("chaseAmt", r.chaseAmt), v("shake", r.shake), v.rec("fx", r.fx);
-  v.list("items", r.items), v.list("placed", r.placed), v("inv", r.inv), v("sel", r.sel), v("nextId", r.nextId);
+  v.list("items", r.items), v.list("placed", r.placed), v.slots("inv", r.inv, Names{ITEM_KEYS, IT_COUNT}, NONE_OK), v("sel", r.sel), v("nextId", r.nextId);
   v("boostT", r.boostT), v("spoilT", r.spoilT), v("spoilK", r.spoilK), v("xrayT", r.xrayT);
   v("graceT", r.graceT), v("invFullT", r.invFullT), v("prankT", r.prankT), v("scareSaved", r.scareSaved);
   v("smT", r.smT), v.maybe("smiler", r.smiler), v.maybe("ending", r.ending);
-  v("interactT", r.interactT), v("ringT", r.ringT), v("beatT", r.beatT);
+  v.rec("interactT", r.interactT), v("ringT", r.ringT), v("beatT", r.beatT);
 }
 
 }  // namespace dm

@@ -6,6 +6,8 @@
 #include "../core/game.h"
 #include "entities.h"
 #include "hud.h"
+#include "items.h"
+#include "smiler.h"
 #include "outcome.h"
 
 namespace dm {
@@ -47,6 +49,7 @@ void worldTick(Game& g, double dt) {
   updateDoors(g, dt);
   for (Rust& r : g.run.rusts) r.ph += PHASE_RATE * dt;
   for (Item& it : g.run.items) it.ph += PHASE_RATE * dt;
+  updatePhones(g, dt);
   for (PlayerRec& p : g.PLAYERS)
     if (!p.local && p.grace > 0) p.grace -= dt;
   for (Entity& e : g.ents) {
@@ -133,6 +136,8 @@ void update(Game& g, double dt) {
   }
   if (!freeze) {
     worldTick(g, dt);
+    if (g.state != S_PLAY) return;
+    if (g.ME().s == PS_ALIVE) updateSmiler(g, dt);
     if (g.state != S_PLAY) return;
   }
   threat(g, dt);

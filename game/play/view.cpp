@@ -13,7 +13,7 @@ constexpr double EYE = 0.5;                      // eye height of a standing pla
 constexpr double EYE_MIN = 0.3, EYE_MAX = 0.7;
 constexpr double PITCH_MAX = 0.44;
 constexpr double FLASH_SCALE = 23;               // the flashlight's strength on the light scale
-constexpr int SMILER_SPRITE[SMILER_KINDS] = {SP_SMILER, SP_SMILER2};
+constexpr int SMILER_SPRITE[] = {SP_SMILER, SP_SMILER2};  // by kind, from 1
 
 void add(View& v, double x, double y, int spr, double wh, double z, int glow, uint32_t xr, int tag) {
   v.bills.push_back(Billboard{x, y, spr, wh, z, glow, xr, tag});
@@ -43,7 +43,7 @@ void gatherBillboards(Game& g, View& v, bool local) {
     add(v, x, e.y, SP_ENTA + e.idx, 0.94, 0.012 * std::fabs(std::sin(e.sway)), -1, XR_ENT, -1);
   }
   if (local && run.smiler && !(run.smiler->gone > 0 && int(22 * g.clock) % 2))
-    add(v, run.smiler->x, run.smiler->y, SMILER_SPRITE[run.smiler->kind], 0.98, 0, 7, XR_ENT, -1);
+    add(v, run.smiler->x, run.smiler->y, SMILER_SPRITE[run.smiler->kind - 1], 0.98, 0, 7, XR_ENT, -1);
   if (g.netRun)
     for (size_t i = 0; i < g.PLAYERS.size(); i++) {
       const PlayerRec& p = g.PLAYERS[i];

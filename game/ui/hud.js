@@ -5,6 +5,14 @@ import { esc } from '../core/text.js';
 
 const $ = (id) => document.getElementById(id);
 
+// The inventory's icons, by item type, made once each from the document's pictures.
+let iconURL = () => '';
+const ICONS = new Map();
+function icon(type) {
+  if (!ICONS.has(type)) ICONS.set(type, iconURL('ico_' + type));
+  return ICONS.get(type);
+}
+
 // "{action}" in an engine text names the key bound to that action.
 export function withKeys(text) {
   return text.replace(/\{(\w+)\}/g, (_, action) => keyName(SET.binds[action]));
@@ -34,8 +42,19 @@ const PIECES = {
   phoneTxt: (v, t) => { $('phoneTxt').textContent = t; },
   rumble: () => { $('view').classList.remove('rumble'); },
   ending: (v) => { document.body.classList.toggle('ending', v > 0); },
-  sel: (v) => {
+  // One inventory slot shows the item type it holds, or nothing.
+  slot: (k, type) => {
+    const img = document.querySelector(`#invSlots .slot[data-slot="${k}"] img`);
+    if (!img) return;
+    img.hidden = !type;
+    if (type) img.src = icon(type);
+    else img.removeAttribute('src');
+    img.dataset.item = type;
+  },
+  // The selected slot is marked and its item named above the slots.
+  sel: (v, name) => {
     for (const slot of document.querySelectorAll('#invSlots .slot')) slot.classList.toggle('sel', Number(slot.dataset.slot) === v);
+    $('invName').textContent = name;
   },
   prompt: (v, t) => {
     const p = $('prompt');
@@ -72,6 +91,8 @@ export const hudPort = {
   },
 };
 
-export function initHud(rustIcon) {
-  $('phoneIcon').src = rustIcon;
+// pictureURL names a picture of the document and gives its address.
+export function initHud(pictureURL) {
+  iconURL = pictureURL;
+  $('phoneIcon').src = icon('rust');
 }

@@ -1,5 +1,6 @@
 // The menu's screens: switching between them, the message screen, note lines, the navigation, quitting and the
 // single-player run settings.
+import { hasAch } from '../online/profile.js';
 import { engine } from '../platform/engine.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { SCHEME, wantLock } from '../core/input.js';
@@ -19,7 +20,7 @@ export const MENU = { screen: 'boot' };
 // The single-player run settings, for the life of the page.
 export const SPSET = { map: 'school', diff: 'normal' };
 // Hooks for what the settings panel and the profile provide.
-export const screenHooks = { openSettings() {}, hasAch: () => false };
+export const screenHooks = { openSettings() {}, hasAch };
 
 export function setNote(id, text, ok) {
   const el = $(id);

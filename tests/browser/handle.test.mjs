@@ -39,12 +39,12 @@ test('on the end map the empty lists read as empty lists and the absent records 
       __G.reset();
       return {
         loaded, map: __G.mapName, doors: __G.doors, rustSpots: __G.rustSpots, classSpots: __G.classSpots,
-        items: __G.items, rusts: __G.rusts, placed: __G.placed, smiler: __G.smiler, ending: __G.ending,
+        rusts: __G.rusts, placed: __G.placed, smiler: __G.smiler, ending: __G.ending,
         dog: __G.dogSpawn, has: 'doors' in __G,
       };
     });
     assert.deepEqual(r, {
-      loaded: true, map: 'end', doors: [], rustSpots: [], classSpots: [], items: [], rusts: [], placed: [],
+      loaded: true, map: 'end', doors: [], rustSpots: [], classSpots: [], rusts: [], placed: [],
       smiler: null, ending: null, dog: { x: 68.5, y: 2.5 }, has: true,
     });
   }));

@@ -74,7 +74,7 @@ test('on hard the escape leads into the hallway, where the dog can be picked up'
     await page.screenshot({ path: join(SHOTS, 'hallway.png') });
     await page.keyboard.press('KeyE');
     await page.waitForFunction(() => __G.ending === null || __G.ending.phase === 'done');
-    assert.deepEqual(await page.evaluate(() => Array.from(__G.inv)), [4, -1, -1]);
+    assert.deepEqual(await page.evaluate(() => Array.from(__G.inv)), ['dog', null, null]);
     await page.waitForFunction(() => __G.state === 'title', null, { timeout: 6000 });
     assert.equal(await page.evaluate(() => __G.mapName), 'hard');
   }));

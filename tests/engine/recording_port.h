@@ -26,7 +26,7 @@ struct RecordingPort : dm::ShellPort {
     int id;
     double gain, pan;
   };
-  std::vector<std::string> logs, says, menus, plays, shakes, buzzes, achs;
+  std::vector<std::string> logs, says, menus, plays, shakes, buzzes, achs, profs;
   std::vector<Voice> voices;
   std::vector<Steer> steers;
   std::vector<std::pair<int, double>> hushes;
@@ -56,4 +56,5 @@ struct RecordingPort : dm::ShellPort {
   void shake(std::string_view n, bool on) override { shakes.push_back(std::string(n) + (on ? "+" : "-")); }
   void buzz(std::string_view p) override { buzzes.emplace_back(p); }
   void ach(std::string_view id) override { achs.emplace_back(id); }
+  void saveProf(std::string_view s, int rot) override { profs.push_back(std::string(s) + ":" + std::to_string(rot)); }
 };

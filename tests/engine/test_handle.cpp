@@ -32,7 +32,8 @@ TEST(Handle, FieldsPointAtTheLiveRecords) {
       {"D.fog", &g.DIFFS.hard.fog, FT_F64, -1},
       {"DIFFS.normal.rust", &g.DIFFS.normal.rust, FT_I32, -1},
       {"got", &g.run.got, FT_I32, -1},
-      {"inv", g.run.inv, FT_I32, 3},
+      {"inv", g.run.inv, FT_LIST, 3},
+      {"inv.2", &g.run.inv[2], FT_ENUM, -1},
       {"rusts", g.run.rusts.data(), FT_LIST, 12},
       {"rusts.11.taken", &g.run.rusts[11].taken, FT_BOOL, -1},
       {"doors.23.hold", &g.W.doors[23].hold, FT_F64, -1},
@@ -51,6 +52,7 @@ TEST(Handle, FieldsPointAtTheLiveRecords) {
   EXPECT_STREQ(f["state"].names.names[f["state"].names.count - 1], "crash");
   EXPECT_EQ(f["RW"].flags, READ_ONLY) << "sizes that fix a layout are read-only";
   EXPECT_EQ(f["P.x"].flags, WRITABLE);
+  EXPECT_EQ(f["inv.0"].flags, NONE_OK) << "an empty slot reads and writes as none";
   EXPECT_EQ(f["LIGHT"].flags, READ_ONLY) << "tables fixed at start are read-only";
 }
 
@@ -58,6 +60,7 @@ TEST(Handle, EmptyListsAndAbsentRecordsAreListed) {
   Game g;
   loadMap(g, "end");
   reset(g);
+  g.run.items.clear();  // the hallway has no scatter of its own
   auto f = byName(g);
   for (const char* name : {"doors", "rustSpots", "classSpots", "items", "placed", "rusts"}) {
     ASSERT_TRUE(f.count(name)) << name;

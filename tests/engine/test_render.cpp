@@ -64,6 +64,7 @@ struct Scene : ::testing::Test {
     g.P.x = x, g.P.y = y, g.P.a = a;
     for (Entity& e : g.ents) e.x = e.y = 1.5;  // out of sight, in the corner wall
     g.run.rusts.clear();
+    g.run.items.clear();
     drawFrame(g);
   }
   int mid() const { return g.R.RW / 2; }

@@ -1,0 +1,100 @@
+// The player's profile on this device: the achievements with their times, the secret item carried between games,
+// and the spoiled sweets in a row. Every storage access may fail; the game then goes on with what it holds.
+import { addLog } from '../core/log.js';
+
+// The achievements, in the order of their screen and of the profile's keys.
+export const ACH_IDS = ['dismissed', 'final', 'wing', 'farlands', 'harmless', 'hilarious', 'rotten', 'eco'];
+const GUEST_KEY = 'drevmoor-guest';
+const STARS_KEY = 'drevmoor-stars';
+const ROT_MAX = 99;
+
+const blankProf = () => ({ ach: {}, secret: null, rot: 0 });
+
+export let PROF = blankProf();
+
+// Any stored or received value made a valid profile.
+export function cleanProf(value) {
+  const p = blankProf();
+  if (!value || typeof value !== 'object' || Array.isArray(value)) return p;
+  if (value.ach && typeof value.ach === 'object')
+    for (const id of ACH_IDS)
+      if (value.ach[id]) {
+        const t = Number(value.ach[id]);
+        p.ach[id] = Number.isFinite(t) && t !== 0 ? t : 1;
+      }
+  if (value.secret === 'dog' || value.secret === 'samsung') p.secret = value.secret;
+  const rot = Number(value.rot);
+  p.rot = Number.isFinite(rot) ? Math.min(ROT_MAX, Math.max(0, Math.trunc(rot))) : 0;
+  return p;
+}
+
+export function profKey() {
+  return GUEST_KEY;
+}
+
+function stored(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function store(key, text) {
+  try {
+    localStorage.setItem(key, text);
+  } catch {
+    // private browsing or storage switched off: the profile stays in memory
+  }
+}
+
+export function readProf(key) {
+  const text = stored(key);
+  if (text === null) return blankProf();
+  try {
+    return cleanProf(JSON.parse(text));
+  } catch {
+    return blankProf();
+  }
+}
+
+// The profile of this device's guest, with the stars older versions kept for beating Normal and Hard.
+export function loadProf() {
+  PROF = readProf(profKey());
+  const stars = Math.min(2, Math.max(0, parseInt(stored(STARS_KEY) ?? '', 10) || 0));
+  if (stars >= 1 && !PROF.ach.dismissed) PROF.ach.dismissed = 1;
+  if (stars >= 2 && !PROF.ach.final) PROF.ach.final = 1;
+  if (stars) saveProfLocal();
+  return PROF;
+}
+
+export function saveProfLocal() {
+  store(profKey(), JSON.stringify(PROF));
+}
+
+export function saveProf() {
+  saveProfLocal();
+}
+
+export function hasAch(id) {
+  return !!PROF.ach[id];
+}
+
+// Unlocks an achievement; true when it was new.
+export function ach(id) {
+  if (!ACH_IDS.includes(id) || PROF.ach[id]) return false;
+  PROF.ach[id] = Date.now();
+  saveProf();
+  addLog('ach:' + id);
+  return true;
+}
+
+// The engine's side of the profile: the secret item and the sweets counter it keeps up to date.
+export const profPort = {
+  ach,
+  saveProf(secret, rot) {
+    PROF.secret = secret === 'dog' || secret === 'samsung' ? secret : null;
+    PROF.rot = rot;
+    saveProf();
+  },
+};
