@@ -185,7 +185,7 @@ std::string runSub(const Game& g) {
 
 void pause(Game& g) {
   if (g.state != S_PLAY) return;
-  if (g.netRun) {
+  if (g.NET.run) {
     openRunMenu(g, "");
     return;
   }

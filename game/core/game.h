@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../platform/port.h"
+#include "../online/party.h"
 #include "../play/controls.h"
 #include "../play/entity.h"
 #include "../play/hud.h"
@@ -102,7 +103,7 @@ struct Game {
   int scareE = -1;       // what caught the player: an entity's index, or the Smiler
   int lastKiller = -1;
   int specId = -1;       // the player watched while spectating, -1 for none
-  bool netRun = false;   // a party run is going on
+  Net NET;               // the party run on this game
   Run run;               // everything a run reset starts afresh
   Controls ctl;          // bindings, held keys and the touch stick
   HudMemo hud;           // what the HUD shows now
@@ -135,7 +136,7 @@ void fields(V& v, Game& g) {
   v("lastKiller", g.lastKiller), v("specId", g.specId), v("scareAge", g.scareAge), v("scareE", g.scareE);
   fields(v, g.run);
   fields(v, g.ctl);
-  v.rec("DUR", g.DUR), v.rec("PROF", g.PROF), v("forceEis", g.forceEis, Names{EIS_OUTCOMES, EIS_COUNT}, NONE_OK);
+  v.rec("NET", g.NET), v.rec("DUR", g.DUR), v.rec("PROF", g.PROF), v("forceEis", g.forceEis, Names{EIS_OUTCOMES, EIS_COUNT}, NONE_OK);
   fields(v, g.W);
   fields(v, lightTables());
   fields(v, g.R);

@@ -9,6 +9,7 @@
 #include "../play/entities.h"
 #include "../play/hud.h"
 #include "../play/update.h"
+#include "party.h"
 
 namespace dm {
 
@@ -31,15 +32,9 @@ Item* itemById(Game& g, int id) {
 bool knownType(int type) { return type >= 0 && type < IT_COUNT; }
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // A new item the host announces: the next id of the run, the type, the point.
 Msg newItem(Game& g, int type, double x, double y) {
-  Msg m;
-  m.k = "item";
+  Msg m = ofKind("item");
   m.it.id = g.run.nextId++;
   m.it.type = type;
   m.it.x = x;
@@ -89,8 +84,7 @@ void tookItem(Game& g, const Msg& m) {
     return;
   }
   // The inventory filled up while the answer travelled: the item goes back at the player's feet.
-  Msg drop;
-  drop.k = "drop";
+  Msg drop = ofKind("drop");
   drop.type = type;
   drop.x = g.P.x;
   drop.y = g.P.y;
@@ -157,19 +151,22 @@ void phoneEnded(Game& g, const Msg& m) {
 }
 }  // namespace
 
-bool HOSTING(const Game& g) { return !g.netRun; }
+bool HOSTING(const Game& g) { return !g.NET.run || g.NET.host; }
 
 void hostDo(Game& g, const Msg& m) {
   if (HOSTING(g)) hostHandle(g, m, g.ME().id);
+  else netTo(g, "host", m);
 }
 
-void bcast(Game& g, const Msg& m) { clientHandle(g, m, g.ME().id); }
+void bcast(Game& g, const Msg& m) {
+  if (g.NET.run) netTo(g, "others", m);
+  clientHandle(g, m, g.ME().id);
+}
 
 void hostHandle(Game& g, const Msg& m, const std::string& from) {
   Run& run = g.run;
   if (m.k == "pick") {
-    Msg took;
-    took.k = "took";
+    Msg took = ofKind("took");
     took.kind = m.kind;
     took.id = m.id;
     took.by = from;
@@ -206,8 +203,7 @@ void hostHandle(Game& g, const Msg& m, const std::string& from) {
     bcast(g, out);
   } else if (m.k == "place") {
     if (!finitePoint(m.x, m.y)) return;
-    Msg out;
-    out.k = "ph";
+    Msg out = ofKind("ph");
     out.ph.id = run.nextId++;
     out.ph.x = m.x;
     out.ph.y = m.y;
@@ -220,16 +216,14 @@ void hostHandle(Game& g, const Msg& m, const std::string& from) {
     if (!p) return;
     p->asked = true;
     lureAll(g, p->id);
-    Msg prank;
-    prank.k = "prank";
+    Msg prank = ofKind("prank");
     prank.id = p->id;
     bcast(g, prank);
   } else if (m.k == "phdone") {
     if (phoneById(g, m.id))
       for (Entity& e : g.ents)
         if (e.state == LURED && e.lure == m.id) release(g, e, false);
-    Msg out;
-    out.k = "phend";
+    Msg out = ofKind("phend");
     out.id = m.id;
     bcast(g, out);
   }
@@ -249,8 +243,7 @@ void clientHandle(Game& g, const Msg& m, const std::string&) {
 void hostRing(Game& g, Placed& p) {
   p.asked = true;
   lureAll(g, p.id);
-  Msg out;
-  out.k = "ring";
+  Msg out = ofKind("ring");
   out.id = p.id;
   bcast(g, out);
 }

@@ -2,6 +2,7 @@
 // world and announces the results to everyone. A single player is the host of its own run.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "../play/items.h"
 
@@ -9,8 +10,23 @@ namespace dm {
 
 struct Game;
 
-// One game message: a request ("pick", "drop", "merge", "place", "phdone") or an announcement ("took", "item",
-// "merged", "ph", "ring", "prank", "phend"). Each kind reads only its own fields.
+// One entity as the host reports it: position, state code, the targeted player's id ("" for none), stun.
+struct SnapEnt {
+  double x = 0, y = 0;
+  int state = 0;
+  std::string tgt;
+  bool stun = false;
+  bool set = false;  // the entry was a list; an entry that was not leaves the entity as it is
+};
+
+// A player's name and final state at the end of a run.
+struct Result {
+  std::string name, s;
+};
+
+// One game message: a player's state ("st"), the host's snapshot ("snap"), a request ("pick", "drop", "merge",
+// "place", "saved", "phdone") or an announcement ("took", "item", "merged", "ph", "ring", "prank", "phend", "spot",
+// "caught", "grab", "end"). Each kind reads only its own fields.
 struct Msg {
   std::string k;
   std::string kind;        // pick, took: "rust" or "item"
@@ -18,12 +34,26 @@ struct Msg {
   std::string by;          // took, merged: the player who asked
   int n = 0;               // took rust: the host's count
   int type = -1;           // drop: the item type
-  double x = 0, y = 0;     // drop, place
+  double x = 0, y = 0;     // drop, place, st
   bool secret = false;     // place
   int iid = -1, pid = -1;  // merge, merged: the phone item or the placed phone, -1 for none
   Item it;                 // item, merged: the new item
   Placed ph;               // ph: the new placed phone
+  bool hasPos = false;     // st: x and y came as numbers
+  double a = 0, p = 0;     // st: facing and pitch
+  bool l = false, h = false;  // st: flashlight, escaped on Hard
+  std::string s;           // st: the sender's state
+  SnapEnt ents[3];         // snap
+  int e = -1;              // saved, caught, grab: an entity's index
+  std::vector<Result> res; // end
 };
+
+// A message of a kind, its other fields at their defaults.
+inline Msg ofKind(const char* k) {
+  Msg m;
+  m.k = k;
+  return m;
+}
 
 // This game decides the shared world: in single player, or as the party's host.
 bool HOSTING(const Game& g);

@@ -9,6 +9,7 @@ const PORT = {
   wantLock: [], sfx: ['text', 'num', 'num'], playSnd: ['text', 'num', 'bool'],
   voice: ['num', 'text', 'num', 'bool', 'num'], steer: ['num', 'num', 'num'], hush: ['num', 'num'],
   hum: ['num', 'num'], shake: ['text', 'bool'], buzz: ['text'], ach: ['text'], saveProf: ['text', 'num'],
+  relay: ['text', 'text'], netSend: ['text'],
 };
 
 let E = null;

@@ -189,7 +189,7 @@ static int itemType(const char* name, int len) {
 EXPORT(spawnItems) void exSpawnItems() {
   Game& g = bridgeGame();
   g.run.items.clear();
-  spawnItems(g, Dice{g.netRun ? &g.dice : nullptr, &g.chance});
+  spawnItems(g, Dice{g.NET.run ? &g.dice : nullptr, &g.chance});
 }
 EXPORT(findInteract) void exFindInteract() { bridgeGame().run.interactT = findInteract(bridgeGame()); }
 EXPORT(interact) void exInteract() { interact(bridgeGame()); }

@@ -21,6 +21,8 @@ struct NullPort final : ShellPort {
   void buzz(std::string_view) override {}
   void ach(std::string_view) override {}
   void saveProf(std::string_view, int) override {}
+  void relay(std::string_view, std::string_view) override {}
+  void netSend(std::string_view) override {}
 };
 }  // namespace
 

@@ -40,6 +40,10 @@ class ShellPort {
   virtual void buzz(std::string_view pattern) = 0;
   // Grant an achievement.
   virtual void ach(std::string_view id) = 0;
+  // Relay a game message (JSON text) through the server: to "host", to "others" or to one member's id.
+  virtual void relay(std::string_view to, std::string_view json) = 0;
+  // Send a message (JSON text) to the server itself.
+  virtual void netSend(std::string_view json) = 0;
   // The profile's secret item ("dog", "samsung" or "") or its spoiled sweets in a row changed: store them.
   virtual void saveProf(std::string_view secret, int rot) = 0;
 };

@@ -28,6 +28,8 @@ IMPORT(shake) void portShake(const char* name, int len, int on);
 IMPORT(buzz) void portBuzz(const char* pattern, int len);
 IMPORT(ach) void portAch(const char* id, int len);
 IMPORT(saveProf) void portSaveProf(const char* secret, int len, int rot);
+IMPORT(relay) void portRelay(const char* to, int toLen, const char* json, int len);
+IMPORT(netSend) void portNetSend(const char* json, int len);
 
 namespace {
 
@@ -56,6 +58,10 @@ struct PagePort final : ShellPort {
   void buzz(std::string_view p) override { portBuzz(p.data(), int(p.size())); }
   void ach(std::string_view id) override { portAch(id.data(), int(id.size())); }
   void saveProf(std::string_view s, int rot) override { portSaveProf(s.data(), int(s.size()), rot); }
+  void relay(std::string_view to, std::string_view j) override {
+    portRelay(to.data(), int(to.size()), j.data(), int(j.size()));
+  }
+  void netSend(std::string_view j) override { portNetSend(j.data(), int(j.size())); }
 };
 
 // What the shell reads after a step or a render, without calling back: the finished frame and its name tags.
@@ -205,7 +211,7 @@ EXPORT(state) int exState() { return game->state; }
 EXPORT(partyMenu) int exPartyMenu() { return game->uiPause; }
 EXPORT(alive) int exAlive() { return game->ME().s == PS_ALIVE; }
 EXPORT(stamOut) int exStamOut() { return game->P.out; }
-EXPORT(netRun) int exNetRun() { return game->netRun; }
+EXPORT(netRun) int exNetRun() { return game->NET.run; }
 // The window changed size: a new render shape when the window's differs from it, the frozen picture redrawn.
 EXPORT(refit) const FrameOut* exRefit(double w, double h) {
   Renderer& R = game->R;

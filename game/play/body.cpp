@@ -65,7 +65,7 @@ bool updatePlayer(Game& g, double dt) {
     run.chaseAmt *= GRAB_CHASE_FADE;
     run.fx.t -= dt;
     if (run.fx.t <= 0) teleport(g);
-    return !g.netRun;
+    return !g.NET.run;
   }
 
   double slow = 1;

@@ -32,7 +32,7 @@ void updateDoors(Game& g, double dt) {
   for (size_t i = 0; i < w.doors.size(); i++) {
     Door& d = w.doors[i];
     bool pushed = g.ME().s == PS_ALIVE && inBox(d, g.P.x, g.P.y);
-    if (g.netRun)
+    if (g.NET.run)
       for (const PlayerRec& p : g.PLAYERS)
         if (!p.local && p.s == PS_ALIVE && inBox(d, p.x, p.y)) pushed = true;
     float& open = w.doorOpen[size_t(d.i)];

@@ -1,6 +1,7 @@
 // The engine's side of the HUD: the message line and the pieces that hudTick writes only when they change.
 #include "hud.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "../core/game.h"
@@ -29,6 +30,11 @@ std::string effectLine(const Game& g) {
   return s;
 }
 }  // namespace
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 std::string rustText(const Game& g) { return std::to_string(g.run.got) + " / " + std::to_string(g.D().rust); }
 
@@ -82,6 +88,21 @@ void hudTick(Game& g, double dt) {
   if (prompt != m.prompt) {
     m.prompt = prompt;
     port.hud("prompt", 0, prompt);
+  }
+  // The spectate banner: its two lines joined by a line break, or empty when hidden.
+  std::string banner;
+  const PlayerRec& me = g.ME();
+  if (g.NET.run && (me.s == PS_DEAD || me.s == PS_ESCAPED)) {
+    const int s = g.specId;
+    const bool watching = s >= 0 && size_t(s) < g.PLAYERS.size() && !g.PLAYERS[size_t(s)].local;
+    banner = watching ? "SPECTATING " + upper(g.PLAYERS[size_t(s)].name) : me.s == PS_DEAD ? "YOU DIED" : "YOU ESCAPED";
+    banner += "\n";
+    if (alivePlayers(g).size() > 1) banner += g.ctl.touchMode ? "TAP TO SWITCH PLAYER" : "CLICK TO SWITCH PLAYER";
+    else banner += "WAITING FOR THE RUN TO END";
+  }
+  if (banner != m.banner) {
+    m.banner = banner;
+    port.hud("spec", banner.empty() ? 0 : 1, banner);
   }
   const std::string rust = rustText(g);
   if (rust != m.rust) {

@@ -139,8 +139,7 @@ void interact(Game& g) {
     g.port->sfx("locked", 1, 0);
     return;
   }
-  Msg m;
-  m.k = "pick";
+  Msg m = ofKind("pick");
   m.kind = t.kind == IK_RUST ? "rust" : "item";
   m.id = t.id;
   for (Rust& r : run.rusts)
@@ -251,8 +250,7 @@ void useItem(Game& g) {
       say(g, "PHONE PLACED - RINGS IN 15 SECONDS", 2.4);
     }
     g.port->sfx("place", 1, 0);
-    Msg m;
-    m.k = "place";
+    Msg m = ofKind("place");
     m.x = x;
     m.y = y;
     m.secret = secret;
@@ -286,8 +284,7 @@ void updatePhones(Game& g, double dt) {
     }
     if (HOSTING(g) && p.left <= 0 && !p.ended) {
       p.ended = true;
-      Msg m;
-      m.k = "phdone";
+      Msg m = ofKind("phdone");
       m.id = p.id;
       hostDo(g, m);
     }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "../core/game.h"
+#include "../online/relay.h"
 #include "entities.h"
 #include "outcome.h"
 #include "update.h"
@@ -56,8 +57,13 @@ int refPlayer(const Game& g, const Entity& e) {
 }
 
 void notifySpot(Game& g, int player) {
+  const PlayerRec& p = g.PLAYERS[size_t(player)];
+  if (!p.local) {
+    netTo(g, p.id, ofKind("spot"));
+    return;
+  }
   // Two alerts close together give one cry.
-  if (!g.PLAYERS[size_t(player)].local || g.clock - g.spotAt < SPOT_GAP) return;
+  if (g.clock - g.spotAt < SPOT_GAP) return;
   g.spotAt = g.clock;
   g.port->sfx("spotted", 1, 0);
 }
@@ -70,6 +76,9 @@ void catchPlayer(Game& g, Entity& e, int player, int how) {
     return;
   }
   g.log(std::string("catch:") + (how == CATCH_GRAB ? "grab" : "kill") + ":" + T.name);
+  Msg told = ofKind(how == CATCH_GRAB ? "grab" : "caught");
+  told.e = e.idx;
+  netTo(g, T.id, told);
   if (how == CATCH_GRAB) {
     T.grace = g.DUR.spotted + g.DUR.daze + 1;
     afterGrab(g, e, player, g.DUR.spotted);

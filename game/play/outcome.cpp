@@ -8,6 +8,7 @@
 #include "../render/scare.h"
 #include "entities.h"
 #include "hud.h"
+#include "../online/relay.h"
 #include "items.h"
 #include "smiler.h"
 
@@ -60,7 +61,10 @@ void die(Game& g, int who) {
   g.scareAge = 0;
   const bool scream = who == BY_SMILER;
   g.scareT = std::fmax(SCARE_MIN, scream ? g.DUR.death + 0.15 : g.DUR.spotted + 0.1);
-  if (g.netRun) g.ME().s = PS_SCARE;
+  if (g.NET.run) {
+    g.ME().s = PS_SCARE;
+    netState(g, true);
+  }
   else g.state = S_SCARE;
   run.fx = Fx{};
   run.shake = 0;
@@ -91,6 +95,15 @@ void scareTick(Game& g, double dt) {
     survived(g);
     return;
   }
+  if (g.NET.run) {
+    g.ME().s = PS_DEAD;
+    g.scareE = -1;
+    netState(g, true);
+    g.port->hudOn(true, false);
+    startSpectate(g);
+    say(g, "YOU DIED - SPECTATING", 3);
+    return;
+  }
   g.state = S_DEAD;
   g.inRun = false;
   g.port->menu("end", "YOU DIED", "One life. Everything resets.");
@@ -99,14 +112,27 @@ void scareTick(Game& g, double dt) {
 void survived(Game& g) {
   const int who = g.run.scareSaved;
   g.run.scareSaved = -1;
-  if (g.netRun) g.ME().s = PS_ALIVE;
-  else g.state = S_PLAY;
+  if (g.NET.run) {
+    g.ME().s = PS_ALIVE;
+    g.scareE = -1;
+    netState(g, true);
+  } else {
+    g.state = S_PLAY;
+  }
   g.port->hudOn(true, false);
   g.run.graceT = SAVED_GRACE;
   say(g, "THE DRINK SAVED YOU", SAVED_MSG_S);
   g.port->ach("wing");
-  if (who == BY_SMILER) vanishSmiler(g);
-  else fetchAway(g, g.ents[who]);
+  if (who == BY_SMILER) {
+    vanishSmiler(g);
+  } else if (HOSTING(g)) {
+    fetchAway(g, g.ents[who]);
+  } else {
+    // The host's entity walks off with the drink; a guest tells the host which one.
+    Msg saved = ofKind("saved");
+    saved.e = who;
+    netTo(g, "host", saved);
+  }
 }
 
 void grab(Game& g, Entity& e) {
@@ -116,7 +142,7 @@ void grab(Game& g, Entity& e) {
   run.shake = 1;
   g.port->shake("quake", true);
   g.port->buzz("120,50,120,50,600");
-  afterGrab(g, e, 0, g.netRun ? run.fx.t : 0);
+  afterGrab(g, e, 0, g.NET.run ? run.fx.t : 0);
   clearChase(g, HUSH_FAST);
 }
 
@@ -150,6 +176,16 @@ void teleport(Game& g) {
 void escapeSchool(Game& g) {
   if (!g.run.usedLight) g.port->ach("eco");
   if (g.diffName != DIFF_HARD) g.port->ach("dismissed");
+  if (g.NET.run) {
+    PlayerRec& me = g.ME();
+    me.s = PS_ESCAPED;
+    me.hard = g.diffName == DIFF_HARD;
+    netState(g, true);
+    say(g, me.hard ? "YOU ESCAPED - THE HALLWAY WAITS" : "YOU ESCAPED", 3);
+    g.port->sfx("win", 1, 0);
+    startSpectate(g);
+    return;
+  }
   if (g.diffName == DIFF_HARD) startEnding(g);
   else win(g);
 }

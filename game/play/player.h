@@ -37,6 +37,7 @@ struct PlayerRec {
   double grace = 0;
   bool hard = false;
   double walk = 0;  // walking phase of a remote player, for its bob
+  double tx = 0, ty = 0, ta = 0, tp = 0;  // a remote player's last reported position, facing and pitch
 };
 
 template <class V>
@@ -45,6 +46,7 @@ void fields(V& v, PlayerRec& p) {
   v("x", p.x), v("y", p.y), v("a", p.a), v("pitch", p.pitch), v("light", p.light);
   v("s", p.s, Names{PLAYER_STATE_NAMES, PS_COUNT});
   v("local", p.local, READ_ONLY), v("grace", p.grace), v("hard", p.hard), v("walk", p.walk);
+  v("tx", p.tx), v("ty", p.ty), v("ta", p.ta), v("tp", p.tp);
 }
 
 // The player with a connection id, or none: party messages name players by id.

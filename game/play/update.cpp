@@ -6,6 +6,7 @@
 #include "../core/game.h"
 #include "entities.h"
 #include "hud.h"
+#include "../online/relay.h"
 #include "items.h"
 #include "smiler.h"
 #include "outcome.h"
@@ -40,7 +41,7 @@ double angDiff(double a, double b) {
 
 const PlayerRec& camObj(const Game& g) {
   const PlayerRec& me = g.ME();
-  if (g.netRun && me.s != PS_ALIVE && me.s != PS_SCARE && g.specId >= 0 && size_t(g.specId) < g.PLAYERS.size())
+  if (g.NET.run && me.s != PS_ALIVE && me.s != PS_SCARE && g.specId >= 0 && size_t(g.specId) < g.PLAYERS.size())
     return g.PLAYERS[size_t(g.specId)];
   return me;
 }
@@ -50,6 +51,10 @@ void worldTick(Game& g, double dt) {
   for (Rust& r : g.run.rusts) r.ph += PHASE_RATE * dt;
   for (Item& it : g.run.items) it.ph += PHASE_RATE * dt;
   updatePhones(g, dt);
+  if (!HOSTING(g)) {
+    interpEnts(g, dt);
+    return;
+  }
   for (PlayerRec& p : g.PLAYERS)
     if (!p.local && p.grace > 0) p.grace -= dt;
   for (Entity& e : g.ents) {
@@ -65,7 +70,7 @@ void worldTick(Game& g, double dt) {
       e.ft = -1;
       e.think = 0;
     }
-    if (!g.netRun && !grabbed && g.run.fx.mode == FX_GRAB) return;
+    if (!g.NET.run && !grabbed && g.run.fx.mode == FX_GRAB) return;
     e.sway += (e.state == CHASING ? SWAY_CHASE : SWAY_CALM) * dt;
   }
 }
@@ -125,6 +130,7 @@ void update(Game& g, double dt) {
   syncMe(g);
   bool freeze = false;
   if (g.ME().s == PS_ALIVE) freeze = updatePlayer(g, dt);
+  else if (g.ME().s != PS_SCARE) updateSpectate(g);
   if (g.state != S_PLAY) return;
   syncMe(g);
   if (g.run.ending) {
@@ -141,6 +147,7 @@ void update(Game& g, double dt) {
     if (g.state != S_PLAY) return;
   }
   threat(g, dt);
+  if (g.NET.run) netTick(g, dt);
   hudTick(g, dt);
 }
 

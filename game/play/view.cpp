@@ -44,7 +44,7 @@ void gatherBillboards(Game& g, View& v, bool local) {
   }
   if (local && run.smiler && !(run.smiler->gone > 0 && int(22 * g.clock) % 2))
     add(v, run.smiler->x, run.smiler->y, SMILER_SPRITE[run.smiler->kind - 1], 0.98, 0, 7, XR_ENT, -1);
-  if (g.netRun)
+  if (g.NET.run)
     for (size_t i = 0; i < g.PLAYERS.size(); i++) {
       const PlayerRec& p = g.PLAYERS[i];
       if (p.local || int(i) == g.specId || p.s != PS_ALIVE) continue;

@@ -41,6 +41,13 @@ const PIECES = {
   bLight: (v) => { $('bLight').classList.toggle('off', !v); },
   phoneTxt: (v, t) => { $('phoneTxt').textContent = t; },
   rumble: () => { $('view').classList.remove('rumble'); },
+  // The spectate banner: a name line and a small line under it.
+  spec: (v, t) => {
+    $('spec').hidden = !v;
+    const [line, sub = ''] = t.split('\n');
+    $('specTxt').textContent = line;
+    $('specSub').textContent = sub;
+  },
   ending: (v) => { document.body.classList.toggle('ending', v > 0); },
   // One inventory slot shows the item type it holds, or nothing.
   slot: (k, type) => {

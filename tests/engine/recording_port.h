@@ -26,7 +26,7 @@ struct RecordingPort : dm::ShellPort {
     int id;
     double gain, pan;
   };
-  std::vector<std::string> logs, says, menus, plays, shakes, buzzes, achs, profs;
+  std::vector<std::string> logs, says, menus, plays, shakes, buzzes, achs, profs, relays, sent;
   std::vector<Voice> voices;
   std::vector<Steer> steers;
   std::vector<std::pair<int, double>> hushes;
@@ -57,4 +57,6 @@ struct RecordingPort : dm::ShellPort {
   void buzz(std::string_view p) override { buzzes.emplace_back(p); }
   void ach(std::string_view id) override { achs.emplace_back(id); }
   void saveProf(std::string_view s, int rot) override { profs.push_back(std::string(s) + ":" + std::to_string(rot)); }
+  void relay(std::string_view to, std::string_view j) override { relays.push_back(std::string(to) + " " + std::string(j)); }
+  void netSend(std::string_view j) override { sent.emplace_back(j); }
 };

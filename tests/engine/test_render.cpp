@@ -211,7 +211,7 @@ TEST_F(Scene, FogHidesItemsButNotXrayedHunters) {
 }
 
 TEST_F(Scene, NameTagsOnlyForVisibleOtherPlayers) {
-  g.netRun = true;
+  g.NET.run = true;
   PlayerRec other;
   other.id = "c2";
   other.name = "ANNA";
