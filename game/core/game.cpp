@@ -204,6 +204,11 @@ void openRunMenu(Game& g, const char* title) {
 }
 
 void quitToMenu(Game& g) {
+  if (g.NET.run) {
+    // Leaving a party run by choice: the party is left too, without a message.
+    g.port->netSend(R"({"t":"pleave"})");
+    endRunLocal(g);
+  }
   if (g.run.ending) saveSecret(g);
   showMenu(g);
 }

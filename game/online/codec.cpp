@@ -17,6 +17,7 @@ constexpr size_t MAX_TEXT = 64;    // a connection id, a name, a state
 constexpr int MAX_ID = 1 << 30;
 constexpr int STATE_CODES = 8;     // roaming .. fetching
 constexpr size_t MAX_RESULTS = 16;
+constexpr size_t MAX_MEMBERS = 16;
 
 using Val = rapidjson::Value;
 
@@ -143,6 +144,23 @@ bool readBody(const Val& o, Msg& m) {
   return false;
 }
 
+bool readMembers(const Val* v, std::vector<Member>& out) {
+  if (!v || !v->IsArray() || v->Size() > MAX_MEMBERS) return false;
+  for (const Val& m : v->GetArray()) {
+    Member one;
+    if (!m.IsObject() || !text(field(m, "cid"), one.cid) || !text(field(m, "name"), one.name)) return false;
+    out.push_back(one);
+  }
+  return true;
+}
+
+// Parses a whole text as one object, without recursion however deep it nests.
+bool parseObject(std::string_view json, rapidjson::Document& doc) {
+  if (json.size() > MAX_MSG) return false;
+  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+  return !doc.HasParseError() && doc.IsObject();
+}
+
 // Writing: positions and angles of the frequent messages to 1/100.
 double r2(double v) { return std::round(v * 100) / 100; }
 
@@ -169,12 +187,29 @@ struct Out {
 
 bool decodeMsg(std::string_view json, Msg& out) {
   out = Msg{};
-  if (json.size() > MAX_MSG) return false;
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-  if (doc.HasParseError() || !doc.IsObject()) return false;
-  if (!text(field(doc, "k"), out.k)) return false;
-  return readBody(doc, out);
+  if (!parseObject(json, doc)) return false;
+  const Val& o = doc;
+  return text(field(o, "k"), out.k) && readBody(o, out);
+}
+
+bool decodeStart(std::string_view json, Start& out) {
+  out = Start{};
+  rapidjson::Document doc;
+  if (!parseObject(json, doc)) return false;
+  const Val& o = doc;
+  if (!text(field(o, "host"), out.host) || !readMembers(field(o, "members"), out.members)) return false;
+  if (const Val* set = field(o, "set"); set && set->IsObject()) text(field(*set, "diff"), out.diff);
+  if (double seed; num(field(o, "seed"), seed)) out.seed = seed;
+  return true;
+}
+
+bool decodeMembers(std::string_view json, std::string& host, std::vector<Member>& out) {
+  out.clear();
+  rapidjson::Document doc;
+  if (!parseObject(json, doc)) return false;
+  const Val& o = doc;
+  return text(field(o, "host"), host) && readMembers(field(o, "members"), out);
 }
 
 std::string encodeMsg(const Msg& m) {

@@ -3,8 +3,6 @@
 // spectating, and the ways a run ends.
 #include "party.h"
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +30,6 @@ constexpr double SWAY_CHASE = 9, SWAY_CALM = 3;
 constexpr double LOST_WAIT = 1;
 constexpr double SAVED_GRACE = 2.5;
 constexpr double SENDER_REACH = 3;  // a guest asks for things at most this far from where it last said it stood
-constexpr size_t MAX_MEMBERS = 16, MAX_TEXT = 64;
 constexpr const char* HOST_KINDS[] = {"pick", "drop", "merge", "place", "saved"};
 
 bool hostKind(const std::string& k) {
@@ -45,25 +42,6 @@ bool stateByName(const std::string& s, int& out) {
   for (int i = 0; i < PS_COUNT; i++)
     if (s == PLAYER_STATE_NAMES[i]) return out = i, true;
   return false;
-}
-
-bool readMembers(const rapidjson::Value* v, std::vector<Member>& out) {
-  if (!v || !v->IsArray() || v->Size() > MAX_MEMBERS) return false;
-  for (const auto& m : v->GetArray()) {
-    if (!m.IsObject()) return false;
-    const auto cid = m.FindMember("cid"), name = m.FindMember("name");
-    if (cid == m.MemberEnd() || !cid->value.IsString() || cid->value.GetStringLength() > MAX_TEXT) return false;
-    if (name == m.MemberEnd() || !name->value.IsString() || name->value.GetStringLength() > MAX_TEXT) return false;
-    out.push_back({cid->value.GetString(), name->value.GetString()});
-  }
-  return true;
-}
-
-bool readText(const rapidjson::Value& o, const char* key, std::string& out) {
-  const auto it = o.FindMember(key);
-  if (it == o.MemberEnd() || !it->value.IsString() || it->value.GetStringLength() > MAX_TEXT) return false;
-  out = it->value.GetString();
-  return true;
 }
 
 int playerIndex(const Game& g, const std::string& id) {
@@ -95,7 +73,7 @@ void takeState(Game& g, const std::string& from, const Msg& m) {
   const int i = playerIndex(g, from);
   if (i < 0 || g.PLAYERS[size_t(i)].local) return;
   PlayerRec& p = g.PLAYERS[size_t(i)];
-  if (m.hasPos && onMap(g.W, m.x, m.y) && std::isfinite(m.a)) {
+  if (m.hasPos && openAt(g.W, m.x, m.y) && std::isfinite(m.a)) {
     p.tx = m.x, p.ty = m.y, p.ta = m.a;
     p.tp = clamp(m.p, -0.3, 0.3);
   }
@@ -108,7 +86,7 @@ void takeState(Game& g, const std::string& from, const Msg& m) {
 void takeSnap(Game& g, const Msg& m) {
   for (int i = 0; i < 3; i++) {
     const SnapEnt& s = m.ents[i];
-    if (!s.set || !onMap(g.W, s.x, s.y)) continue;
+    if (!s.set || !openAt(g.W, s.x, s.y)) continue;
     Entity& e = g.ents[i];
     e.nx = s.x, e.ny = s.y;
     e.state = s.state;
@@ -121,7 +99,7 @@ void takeSnap(Game& g, const Msg& m) {
 bool nearSender(const Game& g, const std::string& from, double x, double y) {
   if (from == g.ME().id) return true;
   const int i = playerIndex(g, from);
-  if (i < 0 || !onMap(g.W, x, y)) return false;
+  if (i < 0 || !openAt(g.W, x, y)) return false;
   const PlayerRec& p = g.PLAYERS[size_t(i)];
   return std::hypot(p.x - x, p.y - y) <= SENDER_REACH;
 }
@@ -191,30 +169,6 @@ std::string outcomeWord(const std::string& s) {
   return upper(s);
 }
 }  // namespace
-
-bool decodeStart(std::string_view json, Start& out) {
-  out = Start{};
-  rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-  if (doc.HasParseError() || !doc.IsObject() || !readText(doc, "host", out.host)) return false;
-  const auto members = doc.FindMember("members");
-  if (members == doc.MemberEnd() || !readMembers(&members->value, out.members)) return false;
-  const auto set = doc.FindMember("set");
-  if (set != doc.MemberEnd() && set->value.IsObject()) readText(set->value, "diff", out.diff);
-  const auto seed = doc.FindMember("seed");
-  if (seed != doc.MemberEnd() && seed->value.IsNumber() && std::isfinite(seed->value.GetDouble()))
-    out.seed = seed->value.GetDouble();
-  return true;
-}
-
-bool decodeMembers(std::string_view json, std::string& host, std::vector<Member>& out) {
-  out.clear();
-  rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
-  if (doc.HasParseError() || !doc.IsObject() || !readText(doc, "host", host)) return false;
-  const auto members = doc.FindMember("members");
-  return members != doc.MemberEnd() && readMembers(&members->value, out);
-}
 
 void netTo(Game& g, const std::string& to, const Msg& m) { g.port->relay(to, encodeMsg(m)); }
 

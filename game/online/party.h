@@ -40,11 +40,6 @@ struct Start {
   double seed = 0;
 };
 
-// Reads the server's "start" message; false for anything out of shape.
-bool decodeStart(std::string_view json, Start& out);
-// Reads the members of a "party" record; false for anything out of shape.
-bool decodeMembers(std::string_view json, std::string& host, std::vector<Member>& out);
-
 // A party run begins for this game, known to the server as `cid` and to the players as `name`.
 void runStart(Game& g, const Start& s, const std::string& cid, const std::string& name);
 // Sends this player's state when its wait is over, or at once with now.

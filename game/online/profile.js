@@ -1,10 +1,12 @@
 // The player's profile on this device: the achievements with their times, the secret item carried between games,
 // and the spoiled sweets in a row. Every storage access may fail; the game then goes on with what it holds.
 import { addLog } from '../core/log.js';
+import { session } from '../core/guest.js';
 
 // The achievements, in the order of their screen and of the profile's keys.
 export const ACH_IDS = ['dismissed', 'final', 'wing', 'farlands', 'harmless', 'hilarious', 'rotten', 'eco'];
-const GUEST_KEY = 'drevmoor-guest';
+export const GUEST_KEY = 'drevmoor-guest';
+const ACCT_KEY = 'drevmoor-acct:';
 const STARS_KEY = 'drevmoor-stars';
 const ROT_MAX = 99;
 
@@ -29,8 +31,17 @@ export function cleanProf(value) {
 }
 
 export function profKey() {
-  return GUEST_KEY;
+  return session.ACCT ? ACCT_KEY + session.ACCT.user.toLowerCase() : GUEST_KEY;
 }
+
+// The profile is replaced as a whole (a merge with the account's).
+export function setProf(p) {
+  PROF = p;
+}
+
+// Where a saved profile goes on to the server while logged in; the connection sets it.
+const send = { save: () => false };
+export const onSave = (fn) => { send.save = fn; };
 
 function stored(key) {
   try {
@@ -61,6 +72,7 @@ export function readProf(key) {
 // The profile of this device's guest, with the stars older versions kept for beating Normal and Hard.
 export function loadProf() {
   PROF = readProf(profKey());
+  if (session.ACCT) return PROF;
   const stars = Math.min(2, Math.max(0, parseInt(stored(STARS_KEY) ?? '', 10) || 0));
   if (stars >= 1 && !PROF.ach.dismissed) PROF.ach.dismissed = 1;
   if (stars >= 2 && !PROF.ach.final) PROF.ach.final = 1;
@@ -72,8 +84,10 @@ export function saveProfLocal() {
   store(profKey(), JSON.stringify(PROF));
 }
 
-export function saveProf() {
+// Writes the profile on this device and, while logged in, sends it to the account; `local` only writes it.
+export function saveProf({ local = false } = {}) {
   saveProfLocal();
+  if (!local && session.ACCT) send.save(PROF);
 }
 
 export function hasAch(id) {

@@ -12,6 +12,9 @@ const PORT = {
   relay: ['text', 'text'], netSend: ['text'],
 };
 
+// The kinds of the engine's fields, as its field table lists them.
+export const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
+
 let E = null;
 let memory = null;
 // Views over the whole of engine memory, made again only when it grows.
@@ -186,6 +189,21 @@ export const engine = {
   state: () => stateNames()[E.state()],
   partyMenu: () => E.partyMenu() === 1,
   netRun: () => E.netRun() === 1,
+  netHost: () => E.netHost() === 1,
+  relay: (from, json) => withText(from, (f, fn) => withText(json, (p, n) => E.relay(f, fn, p, n))),
+  runStart: (json, cid, name) => withText(json, (p, n) => withText(cid, (c, cn) => withText(name, (a, an) =>
+    E.runStart(p, n, c, cn, a, an) === 1))),
+  partyChanged: (json) => withText(json, (p, n) => E.partyChanged(p, n) === 1),
+  abortRun: (reason) => withText(reason, (p, n) => E.abortRun(p, n)),
+  nextSpectate: () => E.nextSpectate(),
+  ticker: (now) => E.ticker(now) === 1,
+  // A number or flag of the engine's records by its path, as the debug handle lists it.
+  field(name) {
+    const f = fieldTable().fields.find((x) => x.name === name);
+    if (!f) return undefined;
+    views();
+    return f.type === FT.BOOL ? new Uint8Array(memory.buffer, f.ptr, 1)[0] !== 0 : F64[f.ptr >> 3];
+  },
   alive: () => E.alive() === 1,
   stamOut: () => E.stamOut() === 1,
   loadScare: (name, rgba, w, h) =>

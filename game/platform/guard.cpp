@@ -18,6 +18,12 @@ bool onMap(const World& w, double x, double y) {
   return std::isfinite(x) && std::isfinite(y) && x >= 0 && y >= 0 && x < w.MW && y < w.MH;
 }
 
+bool openAt(const World& w, double x, double y) {
+  if (!onMap(w, x, y)) return false;
+  const uint8_t t = w.grid[size_t(int(y) * w.MW + int(x))];
+  return t == T_FLOOR || t == T_DOOR;
+}
+
 bool cellOnMap(const World& w, int cell) { return cell >= 0 && int64_t(cell) < int64_t(w.MW) * w.MH; }
 
 bool pixelsFit(int64_t n, int64_t bytes) {

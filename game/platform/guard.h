@@ -8,6 +8,8 @@ struct World;
 
 // A finite point inside the loaded map.
 bool onMap(const World& w, double x, double y);
+// A point where a body may be: on the map, in a floor or door cell (never in a wall, so never on the map's edge).
+bool openAt(const World& w, double x, double y);
 // A cell index of the loaded map.
 bool cellOnMap(const World& w, int cell);
 // n RGBA pixels lie within the bytes handed in, and their baked form (n × 24 words) can be addressed.

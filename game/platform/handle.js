@@ -1,10 +1,9 @@
 // The debug handle __G: the engine's records by their field lists, live over its memory, and its main operations.
-import { buffer, engine, running, text } from './engine.js';
+import { FT, buffer, engine, running, text } from './engine.js';
 import { drawTags, present } from '../render/view.js';
 import { menuPort, screenHooks } from '../ui/screens.js';
 
-// Field types as the engine lists them.
-const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
+// Field flags as the engine lists them.
 const READ_ONLY = 1, NONE_OK = 2;
 const ARRAYS = {
   [FT.F64]: Float64Array, [FT.F32]: Float32Array, [FT.I32]: Int32Array, [FT.U32]: Uint32Array,

@@ -13,7 +13,10 @@ import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { initView, present } from '../render/view.js';
 import { sfxPort } from '../audio/sfx.js';
-import { PROF, hasAch, loadProf, profPort } from '../online/profile.js';
+import { ACH_IDS, PROF, hasAch, onSave, profPort } from '../online/profile.js';
+import { NET, netConnect, netPort, netSend, normServer, onMessages, serverUrl } from '../online/net.js';
+import { doAuth, initAccount, logout, netUi } from '../online/account.js';
+import { backToParty, drawLobby, initLobby, partyLost } from '../online/lobby.js';
 import { hudPort, initHud } from '../ui/hud.js';
 import { MENU, SPSET, drawRun, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
 import { gatePasses, refreshInstall, showGate, wireInstall } from '../ui/gate.js';
@@ -36,7 +39,8 @@ const own = {
   ready: false, bootError: undefined, LOG, HOLD, VERSION, APP, SCARES, SET, SPSET, MENU, TI, LOCK, SCHEME, esc, clamp,
   needLogin, setGuestOk, assetURL, frameWork, bootMs: null, keyName, saveSettings, goScreen, msgScreen, setNote,
   quitGame, drawRun, wantLock, toggleMute, setTouchMode, setRun, releaseTouch, buzz, goFullscreen, portrait,
-  applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach,
+  applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach, ACH: ACH_IDS, NET, netConnect, netSend, normServer,
+  serverUrl, logout, doAuth, netUi, backToParty, drawLobby,
   get PROF() {
     return PROF;
   },
@@ -78,6 +82,14 @@ function frame(now) {
   if (closed && FLAGS.perfOn) showPerf(closed);
 }
 
+// A party run goes on in a hidden page: a small timer steps it about 20 times a second while frames do not come.
+const TICK_MS = 50;
+function startTicker() {
+  setInterval(() => {
+    if (document.hidden && engine.netRun()) engine.ticker(performance.now());
+  }, TICK_MS);
+}
+
 // The first display frame only records its time, so the first step is a true frame interval.
 function startLoop() {
   if (looping) return;
@@ -92,14 +104,16 @@ async function boot() {
   $('ver').textContent = VERSION;
   $('acctPic').src = assetURL('avatar');
   initHud(assetURL);
-  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, wantLock, buzz });
-  loadProf();
-  engine.setProf(PROF.secret, PROF.rot);
+  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, ...netPort, wantLock, buzz });
   initView();
   for (const [action, code] of Object.entries(SET.binds)) engine.setBind(action, code);
   FLAGS.perfOn = SET.fps;
   initInput();
   initScreens();
+  onSave((prof) => netSend({ t: 'save', data: prof }));
+  onMessages({ ...initAccount(), ...initLobby() }, netUi, partyLost);
+  netConnect();
+  startTicker();
   refreshInstall();
   engine.boot(window.innerWidth, window.innerHeight);
   await loadPictures();

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../online/codec.h"
+#include "../online/party.h"
 #include "../play/controls.h"
 #include "../play/outcome.h"
+#include "../play/update.h"
 #include "../play/view.h"
 #include "bridge.h"
 #include "guard.h"
@@ -86,6 +89,7 @@ struct SpriteOut {
 };
 
 constexpr double REFIT_TOLERANCE = 0.03;  // window and render shapes this close are the same
+constexpr double BACKGROUND_MAX_DT = 0.1;  // the longest step of a hidden page's party run
 
 PagePort port;
 Game* game = nullptr;
@@ -212,6 +216,39 @@ EXPORT(partyMenu) int exPartyMenu() { return game->uiPause; }
 EXPORT(alive) int exAlive() { return game->ME().s == PS_ALIVE; }
 EXPORT(stamOut) int exStamOut() { return game->P.out; }
 EXPORT(netRun) int exNetRun() { return game->NET.run; }
+EXPORT(netHost) int exNetHost() { return game->NET.host; }
+
+// The party run: what the server and the other members send, as text that the engine reads and checks itself.
+EXPORT(relay) void exRelay(const char* from, int fromLen, const char* json, int len) {
+  onRelay(*game, bridgeText(from, fromLen), std::string_view(json, size_t(len)));
+}
+EXPORT(runStart) int exRunStart(const char* json, int len, const char* cid, int cidLen, const char* name, int nameLen) {
+  Start s;
+  if (!decodeStart(std::string_view(json, size_t(len)), s)) return 0;
+  runStart(*game, s, bridgeText(cid, cidLen), bridgeText(name, nameLen));
+  return 1;
+}
+EXPORT(partyChanged) int exPartyChanged(const char* json, int len) {
+  std::string host;
+  std::vector<Member> members;
+  if (!decodeMembers(std::string_view(json, size_t(len)), host, members)) return 0;
+  partyChanged(*game, host, members);
+  return 1;
+}
+EXPORT(abortRun) void exAbortRun(const char* reason, int len) { abortRun(*game, bridgeText(reason, len)); }
+EXPORT(nextSpectate) void exNextSpectate() {
+  if (game->NET.run && game->ME().s != PS_ALIVE) nextSpectate(*game);
+}
+// The background step of a party run in a hidden page: the time since the last step or frame, at most 0.1 s.
+EXPORT(ticker) int exTicker(double now) {
+  FrameClock& f = game->fc;
+  if (!game->NET.run || game->state != S_PLAY || !std::isfinite(now)) return 0;
+  const double dt = std::fmin(BACKGROUND_MAX_DT, (now - f.tickerAt) / 1000);
+  f.tickerAt = now;
+  if (!(dt > 0)) return 0;
+  update(*game, dt);
+  return 1;
+}
 // The window changed size: a new render shape when the window's differs from it, the frozen picture redrawn.
 EXPORT(refit) const FrameOut* exRefit(double w, double h) {
   Renderer& R = game->R;

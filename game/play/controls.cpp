@@ -50,6 +50,7 @@ void toggleLight(Game& g) {
   g.run.lightOn = !g.run.lightOn;
   if (g.run.lightOn) g.run.usedLight = true;
   g.port->sfx("light", g.run.lightOn ? 1 : 0, 0);
+  netState(g, true);
 }
 
 void press(Game& g, const std::string& code) {

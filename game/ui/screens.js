@@ -2,7 +2,7 @@
 // single-player run settings.
 import { hasAch } from '../online/profile.js';
 import { engine } from '../platform/engine.js';
-import { needLogin, setGuestOk } from '../core/guest.js';
+import { needLogin } from '../core/guest.js';
 import { SCHEME, wantLock } from '../core/input.js';
 import { esc } from '../core/text.js';
 
@@ -11,7 +11,6 @@ const WIDE = new Set(['lobby', 'ach', 'list']);
 const QUIT_SHOW_MS = 150;
 const FOCUS_MS = 30;
 const SHAKE_MS = 350;
-const NO_SERVER = 'No server is reachable.';
 
 const $ = (id) => document.getElementById(id);
 const menuEl = () => $('menu');
@@ -19,8 +18,9 @@ const menuEl = () => $('menu');
 export const MENU = { screen: 'boot' };
 // The single-player run settings, for the life of the page.
 export const SPSET = { map: 'school', diff: 'normal' };
-// Hooks for what the settings panel and the profile provide.
-export const screenHooks = { openSettings() {}, hasAch };
+// Hooks for what the settings panel, the profile and the online screens provide: a screen's own work when it
+// opens, the engine's menu screens they draw, and the screen "home" means.
+export const screenHooks = { openSettings() {}, hasAch, enter: {}, menu: {}, homeScreen: () => 'title' };
 
 export function setNote(id, text, ok) {
   const el = $(id);
@@ -40,19 +40,11 @@ export function goScreen(s) {
   const st = engine.state();
   if (s !== 'msg' && st !== 'play' && st !== 'pause') menu.classList.remove('dim');
   ENTRY[s]?.();
+  screenHooks.enter[s]?.();
 }
 
 const ENTRY = {
   sp: () => drawRun('spRun', SPSET, true, () => drawRun('spRun', SPSET, true, null)),
-  mp: () => {
-    $('mpHint').textContent = 'Parties need an account and the online server.';
-    setNote('mpMsg', NO_SERVER);
-  },
-  list: () => {
-    $('plist').innerHTML = '<div class="row dashed">LOOKING…</div>';
-    setNote('plMsg', '');
-    setNote('plMsg', NO_SERVER);
-  },
   code: () => {
     setNote('codeMsg', '');
     setTimeout(() => {
@@ -156,7 +148,13 @@ export const menuPort = {
     if (screen === 'home') {
       menu.classList.remove('dim');
       if (document.pointerLockElement) document.exitPointerLock();
-      goScreen(needLogin() ? 'login' : 'title');
+      goScreen(needLogin() ? 'login' : screenHooks.homeScreen());
+      return;
+    }
+    if (screenHooks.menu[screen]) {
+      menu.classList.remove('dim');
+      if (document.pointerLockElement) document.exitPointerLock();
+      screenHooks.menu[screen](title, sub);
       return;
     }
     if (screen === 'end') {
@@ -183,16 +181,4 @@ export function initScreens() {
   });
   menu.addEventListener('scroll', () => menu.scrollTo(0, 0));
   $('spStart').addEventListener('click', () => engine.startSingle(SPSET.diff, screenHooks.hasAch('dismissed')));
-  $('lgGuest').addEventListener('click', () => {
-    setGuestOk(true);
-    goScreen('title');
-  });
-  for (const [btn, note] of [['lgIn', 'lgMsg'], ['lgUp', 'lgMsg'], ['plRefresh', 'plMsg'], ['codeGo', 'codeMsg']])
-    $(btn).addEventListener('click', () => setNote(note, NO_SERVER));
-  $('lgSrvEdit').addEventListener('click', (e) => {
-    e.preventDefault();
-    $('lgSrvRow').hidden = false;
-  });
-  $('lgSrvGo').addEventListener('click', () => setNote('lgMsg', NO_SERVER));
-  $('lbLeave').addEventListener('click', () => goScreen('mp'));
 }

@@ -207,6 +207,7 @@ TEST(Party, PeersAreTrustedOnlyWithWhatTheyMaySend) {
       {"c2", "host", R"({"k":"saved","e":7})"},
       {"c3", "c2", R"({"k":"snap","e":[[1e999,1,0,0,0],[1,1,0,0,0],[1,1,0,0,0]]})"},
       {"c2", "host", R"({"k":"st","x":-50,"y":3,"a":0})"},
+      {"c2", "host", R"({"k":"st","x":20.5,"y":30.5,"a":0})"},  // inside the map's outer wall
       {"c2", "host", R"([1,2,3])"},
       {"c2", "host", R"({"k":"pick","kind":"rust","id":"0"})"},
       {"c2", "host", R"({"k":"pick","kind":"rust","id":0.5})"},
@@ -223,7 +224,7 @@ TEST(Party, PeersAreTrustedOnlyWithWhatTheyMaySend) {
   p.deliver();
   EXPECT_EQ(host.run.items.size(), guest.run.items.size()) << "no item made";
   EXPECT_TRUE(host.run.placed.empty());
-  EXPECT_EQ(host.PLAYERS[1].tx, hx) << "an off-map position is not taken";
+  EXPECT_EQ(host.PLAYERS[1].tx, hx) << "a position off the map or in a wall is not taken";
   EXPECT_EQ(host.ents[0].state, ROAMING);
   // The same requests from where the guest stands go through.
   onRelay(host, "c2", R"({"k":"drop","type":"coil","x":5.0,"y":15.5})");
