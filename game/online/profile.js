@@ -2,9 +2,22 @@
 // and the spoiled sweets in a row. Every storage access may fail; the game then goes on with what it holds.
 import { addLog } from '../core/log.js';
 import { session } from '../core/guest.js';
+import { esc } from '../core/text.js';
+import { sfxPort } from '../audio/sfx.js';
 
 // The achievements, in the order of their screen and of the profile's keys.
-export const ACH_IDS = ['dismissed', 'final', 'wing', 'farlands', 'harmless', 'hilarious', 'rotten', 'eco'];
+export const ACH = [
+  { id: 'dismissed', name: 'Class Dismissed', verse: "I'm not going back...", desc: 'Escape the school on normal', diff: 'Normal' },
+  { id: 'final', name: 'Final Exam', verse: "What the dog doin'???", desc: 'Escape the school on hard', diff: 'Hard' },
+  { id: 'wing', name: 'Second Wing', verse: "It can't be that good?", desc: 'Use the drink and get revived', diff: 'Easy' },
+  { id: 'farlands', name: 'Farlands', verse: 'Woah slow down...', desc: 'Get into the Farlands', diff: 'Hard' },
+  { id: 'harmless', name: 'Harmless Prank', verse: 'First time pranking.', desc: 'Lure the entities using the phone', diff: 'Easy' },
+  { id: 'hilarious', name: 'Hilarious Prank', verse: 'This is going viral trust.', desc: 'Lure the entities with the secret phone', diff: 'Extreme' },
+  { id: 'rotten', name: 'Rotten', verse: 'Worst candy ever...', desc: 'Get poisoned by the candy 3 times in a row', diff: 'Hard' },
+  { id: 'eco', name: 'Eco-Friendly', verse: "I'm just helping nature!", desc: 'Beat any mode with the flashlight off', diff: 'Hard' },
+];
+export const ACH_IDS = ACH.map((a) => a.id);
+const TOAST_MS = 6200;
 export const GUEST_KEY = 'drevmoor-guest';
 const ACCT_KEY = 'drevmoor-acct:';
 const STARS_KEY = 'drevmoor-stars';
@@ -99,8 +112,23 @@ export function ach(id) {
   if (!ACH_IDS.includes(id) || PROF.ach[id]) return false;
   PROF.ach[id] = Date.now();
   saveProf();
+  showToast(id);
+  sfxPort.sfx('achieve', 1, 0);
   addLog('ach:' + id);
   return true;
+}
+
+// The pop-up of a new achievement, at the top right for a few seconds.
+export function showToast(id) {
+  const a = ACH.find((x) => x.id === id);
+  const box = document.getElementById('toasts');
+  if (!a || !box) return;
+  const card = document.createElement('div');
+  card.className = 'toast';
+  card.dataset.ach = id;
+  card.innerHTML = `<small>ACHIEVEMENT UNLOCKED</small><b>${esc(a.name)}</b><i>${esc(a.verse)}</i><span>${esc(a.desc)}</span>`;
+  box.appendChild(card);
+  setTimeout(() => card.remove(), TOAST_MS);
 }
 
 // The engine's side of the profile: the secret item and the sweets counter it keeps up to date.

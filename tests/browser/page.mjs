@@ -15,9 +15,11 @@ export function launch() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ARGS });
 }
 
-// Opens a document; resolves once __G.ready or a boot error is seen, so a failed boot never hangs a test.
-export async function open(browser, { file = DOC, width = 1280, height = 720 } = {}) {
-  const page = await browser.newPage({ viewport: { width, height } });
+// Opens a document; resolves once __G.ready or a boot error is seen, so a failed boot never hangs a test. `init`
+// runs in the page before its scripts, with `arg`, on every load; `context` opens it beside the pages of that context.
+export async function open(browser, { file = DOC, width = 1280, height = 720, init, arg, context } = {}) {
+  const page = context ? await context.newPage() : await browser.newPage({ viewport: { width, height } });
+  if (init) await page.addInitScript(init, arg);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(pathToFileURL(file).href);
