@@ -54,6 +54,12 @@ void toggleLight(Game& g) {
 }
 
 void press(Game& g, const std::string& code) {
+  // A mouse button of a player who is out of the party run watches the next one still in it.
+  if (g.NET.run && g.state == S_PLAY && !g.uiPause && g.ME().s != PS_ALIVE && g.ME().s != PS_SCARE &&
+      code.rfind("Mouse", 0) == 0) {
+    nextSpectate(g);
+    return;
+  }
   if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
   for (int a = 0; a < ACTION_COUNT; a++) {
     if (g.ctl.binds[a] != code) continue;
