@@ -43,7 +43,8 @@ const payload = (name) => document.getElementById('asset-' + name);
 // Stopping a source that has already ended, or never started, is no fault.
 export function stopSource(src, at) {
   try {
-    src.stop(at);
+    if (at === undefined) src.stop();
+    else src.stop(at);
   } catch {
     // already stopped
   }

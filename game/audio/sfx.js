@@ -22,7 +22,7 @@ const GLITCH_RATES = [0.25, 0.4, 0.6, 1.6, 2.2, 3.1];
 const CHIRPS = 6, CHIRP_S = 0.045, CHIRP_LEN = 0.28;
 const BUZZ_S = 0.075, BUZZ_VOL = 0.32, BUZZ_MS = 1700;
 
-const r = Math.random;
+const r = () => Math.random();
 const clamp = (v, a, b) => Math.min(b, Math.max(a, v));
 const pick = (list) => list[Math.floor(r() * list.length)];
 
@@ -327,6 +327,6 @@ export const sfxPort = {
 
 // The sound's part of the debug handle: the engine's and the catalogue's, read live.
 export const soundHandle = Object.defineProperties(
-  { sfx, tone, hiss, bell, glitchSound, crashBuzz, voices, hum: sfxPort.hum },
+  { sfx, sfxPort, tone, hiss, bell, glitchSound, crashBuzz, voices },
   Object.getOwnPropertyDescriptors(audioHandle),
 );
