@@ -35,6 +35,9 @@ export let audioStarted = false, inFront = true;
 // The ambience's last switch by syncAudio, for the summary.
 let ambOn = false;
 let chan = null;
+// The ambience's MP3 bytes: taken out of the document when first needed, so its big payload goes at once, and let
+// go once the ambience plays either way. Undefined while still in the document.
+let ambBytes;
 
 export const masterLevel = () => (FLAGS.muted ? 0 : MASTER_SCALE * SET.vol);
 const clamp = (v, a, b) => Math.min(b, Math.max(a, v));
@@ -115,28 +118,38 @@ function buildGraph() {
   }
 }
 
-// One recording's bytes are read and handed to the decoder per task, so no frame waits on all ten.
+// A payload's bytes; null when it is missing or unreadable.
+function bytesOf(el) {
+  try {
+    return el ? fromBase64(el.textContent) : null;
+  } catch {
+    return null;
+  }
+}
+
+function takeAmbience() {
+  if (ambBytes === undefined) {
+    const el = payload('ambience');
+    ambBytes = bytesOf(el);
+    el?.remove();
+  }
+  return ambBytes;
+}
+
+// One recording's bytes are read and handed to the decoder per task, so no frame waits on all ten. The decoder
+// takes its bytes away, so the ambience's own copy stays for the fallback.
 function decodeAll() {
   const c = ctx;
   let k = 0;
   const next = () => {
     if (k >= RECORDINGS.length) return;
     const name = RECORDINGS[k++];
-    const el = payload(name);
-    if (el) {
-      let bytes = null;
-      try {
-        bytes = fromBase64(el.textContent);
-      } catch {
-        // unreadable payload: the recording fails like a bad decode
-      }
-      const job = bytes ? c.decodeAudioData(bytes.buffer) : Promise.reject(new Error('unreadable'));
-      job.then((buf) => decoded(name, buf), () => {
-        if (name === 'ambience') ambienceFallback();
-      });
-    } else if (name === 'ambience') {
-      ambienceFallback();
-    }
+    const amb = name === 'ambience';
+    const bytes = amb ? takeAmbience()?.slice() : bytesOf(payload(name));
+    const job = bytes ? c.decodeAudioData(bytes.buffer) : Promise.reject(new Error('no recording'));
+    job.then((buf) => decoded(name, buf), () => {
+      if (amb) ambienceFallback();
+    });
     setTimeout(next, 0);
   };
   setTimeout(next, 0);
@@ -145,7 +158,7 @@ function decodeAll() {
 function decoded(name, buf) {
   SND[name] = buf;
   if (name === 'ambience') {
-    payload('ambience')?.remove();
+    ambBytes = null;
     startAmbience();
   } else if (running()) {
     engine.setDur(name, buf.duration);
@@ -169,10 +182,11 @@ function startAmbience() {
 // The ambience through a plain looping element, when there is no graph or its recording would not decode.
 function ambienceFallback() {
   if (ambEl || ambSrc) return;
-  const el = payload('ambience');
-  if (!el) return;
+  const bytes = takeAmbience();
+  if (!bytes) return;
+  ambBytes = null;
   try {
-    const url = URL.createObjectURL(new Blob([fromBase64(el.textContent)], { type: 'audio/mpeg' }));
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'audio/mpeg' }));
     const a = new Audio(url);
     a.loop = true;
     a.volume = AMB_LEVEL * SET.vol;
@@ -181,7 +195,6 @@ function ambienceFallback() {
   } catch {
     return;
   }
-  el.remove();
   syncAudio();
 }
 
