@@ -7,4 +7,5 @@ bash tools/build.sh
 ./build/native/render_bench --benchmark_min_time=0.3 --benchmark_counters_tabular=true
 ./build/native/tick_bench
 node bench/browser_bench.mjs
+node bench/audio_bench.mjs
 ./build/native/launcher/bench/launcher_startup_bench

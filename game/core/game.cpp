@@ -20,6 +20,7 @@ constexpr double TURN_SPEED = 0.12;   // radians per second of the view behind t
 constexpr double MAX_DT = 0.05;       // a longer gap advances the world by this much only
 constexpr double WINDOW_S = 0.5;      // frame accounting window
 constexpr double SLOW_MS = 11;        // work per frame above this is slow
+constexpr double PAUSE_HUSH = 0.05;   // the chase hum's fade when the game pauses
 constexpr double MISS_SHARE = 0.82;   // frames below this share of the refresh rate are missed
 constexpr double MISS_FPS = 55;
 constexpr int SLOW_WINDOWS = 4;       // slow windows in a row before AUTO steps down
@@ -190,6 +191,9 @@ void pause(Game& g) {
     return;
   }
   g.state = S_PAUSE;
+  // The hum fades under the pause menu; the next frame of play brings it back if the chase goes on.
+  g.run.hum = false;
+  g.port->hum(0, PAUSE_HUSH);
   g.port->hudOn(true, true);
   g.port->menu("run", "PAUSED", g.run.ending ? "the long hallway" : runSub(g));
 }

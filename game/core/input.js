@@ -4,6 +4,7 @@ import { engine } from '../platform/engine.js';
 import { present } from '../render/view.js';
 import { FLAGS } from './flags.js';
 import { SET, STICK } from './settings.js';
+import { applyVolume, gesture, initAudio } from '../audio/audio.js';
 
 const APP = globalThis.DM_APP || null;
 const LOOK_GUARD_MS = 150;   // browsers report one huge false movement right after the lock is gained
@@ -81,6 +82,7 @@ export function goFullscreen() {
 
 // The engine's request for play: the pointer lock on a PC, full screen on a touch screen.
 export function wantLock() {
+  initAudio();
   if (SCHEME.touchMode) {
     goFullscreen();
     startPlay();
@@ -194,6 +196,7 @@ function keyDown(e) {
 // Sound on or off; the sound engine applies the flag to its master volume.
 export function toggleMute() {
   FLAGS.muted = !FLAGS.muted;
+  applyVolume();
 }
 
 // A press: mute works in every state; the rest only in play, which the engine decides.
@@ -337,6 +340,8 @@ export function initInput() {
   setTouchMode(looksMobile());
   applyLayout();
   $('perf').hidden = !FLAGS.perfOn;
+  // A key press or click starts the sound, or brings this copy back in front.
+  for (const type of ['keydown', 'pointerdown', 'touchend']) window.addEventListener(type, gesture, true);
   window.addEventListener('keydown', keyDown);
   window.addEventListener('keyup', (e) => engine.key(e.code, false));
   window.addEventListener('mousedown', mouseDown);

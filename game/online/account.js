@@ -5,8 +5,9 @@ import { PROF, ACH_IDS, cleanProf, loadProf, readProf, saveProf, setProf, profKe
 import { session, setGuestOk } from '../core/guest.js';
 import { SET, saveSettings } from '../core/settings.js';
 import { engine } from '../platform/engine.js';
-import { sfxPort } from '../audio/sfx.js';
-import { MENU, goScreen, setNote } from '../ui/screens.js';
+import { sfx } from '../audio/sfx.js';
+import { initAudio } from '../audio/audio.js';
+import { MENU, clickSound, goScreen, setNote } from '../ui/screens.js';
 
 const LOGIN_KEY = 'drevmoor-login';
 const NAME_RULE = /^[A-Za-z0-9_]{3,16}$/;
@@ -127,6 +128,7 @@ export function logout(quiet) {
 
 // LOG IN or SIGN UP on the login screen.
 export function doAuth(kind) {
+  initAudio();
   const user = $('lgUser').value.trim();
   const pass = $('lgPass').value;
   if (!NAME_RULE.test(user)) return setNote('lgMsg', 'Usernames are 3-16 letters, numbers or _.');
@@ -142,7 +144,7 @@ export function doAuth(kind) {
       $('lgPass').value = '';
       setGuestOk(false);
       goScreen('title');
-      sfxPort.sfx('unlock', 1, 0);
+      sfx.unlock();
       return;
     }
     setNote('lgMsg', AUTH_ERRORS[err] || `Could not log in (${err}).`);
@@ -195,8 +197,14 @@ export function initAccount() {
   if (login) session.ACCT = login;
   loadProf();
   profToEngine();
-  $('lgIn').addEventListener('click', () => doAuth('login'));
-  $('lgUp').addEventListener('click', () => doAuth('signup'));
+  $('lgIn').addEventListener('click', () => {
+    clickSound();
+    doAuth('login');
+  });
+  $('lgUp').addEventListener('click', () => {
+    clickSound();
+    doAuth('signup');
+  });
   $('lgUser').addEventListener('keydown', (e) => {
     if (e.key === 'Enter') $('lgPass').focus();
   });
@@ -215,6 +223,7 @@ export function initAccount() {
     netUi();
   });
   $('lgGuest').addEventListener('click', () => {
+    clickSound();
     if (session.ACCT) logout(false);
     setGuestOk(true);
     loadProf();

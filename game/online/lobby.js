@@ -6,8 +6,7 @@ import { session } from '../core/guest.js';
 import { esc } from '../core/text.js';
 import { engine } from '../platform/engine.js';
 import { assetURL } from '../platform/assets.js';
-import { sfxPort } from '../audio/sfx.js';
-import { MENU, drawRun, goScreen, msgScreen, screenHooks, setNote } from '../ui/screens.js';
+import { MENU, clickSound, drawRun, goScreen, msgScreen, screenHooks, setNote } from '../ui/screens.js';
 
 const CODE_RULE = /^[A-Z0-9]{4,12}$/;
 const BAD_CODE = 'Codes are 4-12 letters or numbers.';
@@ -64,7 +63,7 @@ function drawList(list) {
     join.textContent = 'JOIN';
     join.disabled = Number(p.n) >= Number(p.limit);
     join.addEventListener('click', () => {
-      sfxPort.sfx('click', 1, 0);
+      clickSound();
       netSend({ t: 'pjoinid', id: p.id });
     });
     row.appendChild(join);
@@ -227,19 +226,29 @@ export function initLobby() {
     }],
   ], true);
   $('mpCreate').addEventListener('click', () => {
+    clickSound();
     netSend({ t: 'pcreate', set: { map: 'school', diff: 'normal', limit: 4, priv: false } });
   });
-  $('plRefresh').addEventListener('click', () => netSend({ t: 'plist' }));
+  $('plRefresh').addEventListener('click', () => {
+    clickSound();
+    netSend({ t: 'plist' });
+  });
   const join = () => {
     const code = $('codeIn').value.trim().toUpperCase();
     if (!CODE_RULE.test(code)) return setNote('codeMsg', BAD_CODE);
     netSend({ t: 'pjoin', code });
   };
-  $('codeGo').addEventListener('click', join);
+  $('codeGo').addEventListener('click', () => {
+    clickSound();
+    join();
+  });
   $('codeIn').addEventListener('keydown', (e) => {
     if (e.key === 'Enter') join();
   });
-  $('lbStart').addEventListener('click', () => netSend({ t: 'pstart' }));
+  $('lbStart').addEventListener('click', () => {
+    clickSound();
+    netSend({ t: 'pstart' });
+  });
   $('lbLeave').addEventListener('click', () => {
     leaveParty();
     goScreen('mp');

@@ -3,7 +3,7 @@
 import { addLog } from '../core/log.js';
 import { session } from '../core/guest.js';
 import { esc } from '../core/text.js';
-import { sfxPort } from '../audio/sfx.js';
+import { sfx } from '../audio/sfx.js';
 
 // The achievements, in the order of their screen and of the profile's keys.
 export const ACH = [
@@ -113,7 +113,7 @@ export function ach(id) {
   PROF.ach[id] = Date.now();
   saveProf();
   showToast(id);
-  sfxPort.sfx('achieve', 1, 0);
+  sfx.achieve();
   addLog('ach:' + id);
   return true;
 }

@@ -1,5 +1,5 @@
 // The browser entry: the download gate, boot, the display's frame loop, and the debug handle.
-import { engine, fromBase64, startEngine } from './engine.js';
+import { engine, fromBase64, running, startEngine } from './engine.js';
 import { SCARES, assetURL, loadPictures } from './assets.js';
 import { makeHandle } from './handle.js';
 import { FLAGS } from '../core/flags.js';
@@ -12,7 +12,8 @@ import { SET, keyName, saveSettings } from '../core/settings.js';
 import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { initView, present } from '../render/view.js';
-import { sfxPort } from '../audio/sfx.js';
+import { sfxPort, soundHandle } from '../audio/sfx.js';
+import { audioHooks, initSound } from '../audio/audio.js';
 import { ACH_IDS, PROF, hasAch, onSave, profPort } from '../online/profile.js';
 import { NET, netConnect, netPort, netSend, normServer, onMessages, serverUrl } from '../online/net.js';
 import { doAuth, initAccount, logout, netUi } from '../online/account.js';
@@ -50,6 +51,8 @@ const own = {
     return document.pointerLockElement ? 'locked' : FLAGS.noLock ? 'fallback' : 'none';
   },
 };
+// The sound's records and operations, live.
+Object.defineProperties(own, Object.getOwnPropertyDescriptors(soundHandle));
 // The page's own switches, live under their names.
 for (const key of Object.keys(FLAGS))
   Object.defineProperty(own, key, {
@@ -62,6 +65,7 @@ for (const key of Object.keys(FLAGS))
   });
 const G = makeHandle(own);
 globalThis.__G = G;
+audioHooks.dur = (name) => (running() ? G.DUR[name] : undefined);
 
 function showPerf(f) {
   $('perf').innerHTML = `<b>${Math.round(f.fps)} FPS</b><br>${f.ms.toFixed(1)} ms · ${f.rw}×${f.rh}`;
@@ -102,6 +106,7 @@ function startLoop() {
 
 async function boot() {
   $('ver').textContent = VERSION;
+  initSound();
   $('acctPic').src = assetURL('avatar');
   initHud(assetURL);
   await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, ...netPort, wantLock, buzz });

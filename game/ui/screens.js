@@ -5,6 +5,8 @@ import { engine } from '../platform/engine.js';
 import { needLogin } from '../core/guest.js';
 import { SCHEME, wantLock } from '../core/input.js';
 import { esc } from '../core/text.js';
+import { initAudio, syncAudio } from '../audio/audio.js';
+import { sfx } from '../audio/sfx.js';
 
 const APP = globalThis.DM_APP || null;
 const WIDE = new Set(['lobby', 'ach', 'list']);
@@ -21,6 +23,12 @@ export const SPSET = { map: 'school', diff: 'normal' };
 // Hooks for what the settings panel, the profile and the online screens provide: a screen's own work when it
 // opens, the engine's menu screens they draw, and the screen "home" means.
 export const screenHooks = { openSettings() {}, hasAch, enter: {}, menu: {}, homeScreen: () => 'title' };
+
+// A menu button pressed: the gesture that may start the sound, and the click.
+export function clickSound() {
+  initAudio();
+  sfx.click();
+}
 
 export function setNote(id, text, ok) {
   const el = $(id);
@@ -71,6 +79,7 @@ export function msgScreen(title, sub, buttons, html) {
     b.textContent = label;
     b.addEventListener('click', (e) => {
       e.stopPropagation();
+      clickSound();
       action();
     });
     box.appendChild(b);
@@ -129,8 +138,10 @@ export function drawRun(boxId, set, editable, onChange) {
       void c.offsetWidth;  // restart the shake even mid-shake
       c.classList.add('shake');
       setTimeout(() => c.classList.remove('shake'), SHAKE_MS);
+      sfx.locked();
       return;
     }
+    sfx.click();
     set.diff = c.dataset.v;
     if (onChange) onChange();
   });
@@ -139,6 +150,7 @@ export function drawRun(boxId, set, editable, onChange) {
 // The engine's request to show the menu: hidden, home (login or title), the end of a run, or the run menu.
 export const menuPort = {
   menu(screen, title, sub) {
+    syncAudio();
     const menu = menuEl();
     if (!screen) {
       menu.hidden = true;
@@ -175,10 +187,14 @@ export function initScreens() {
   menu.addEventListener('click', (e) => {
     const el = e.target.closest('[data-go], [data-act]');
     if (!el || el.disabled) return;
+    clickSound();
     if (el.dataset.go) goScreen(el.dataset.go);
     else if (el.dataset.act === 'settings') screenHooks.openSettings();
     else if (el.dataset.act === 'quit') quitGame();
   });
   menu.addEventListener('scroll', () => menu.scrollTo(0, 0));
-  $('spStart').addEventListener('click', () => engine.startSingle(SPSET.diff, screenHooks.hasAch('dismissed')));
+  $('spStart').addEventListener('click', () => {
+    clickSound();
+    engine.startSingle(SPSET.diff, screenHooks.hasAch('dismissed'));
+  });
 }
