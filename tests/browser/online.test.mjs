@@ -190,6 +190,20 @@ test('a party run: moves, a shared pick-up, a catch, spectating, the end, and th
     await b.page.waitForFunction(() => __G.ME.s === 'dead', null, { timeout: 15000 });
     await b.page.waitForFunction(() => document.getElementById('specTxt').textContent === 'SPECTATING HOST_A');
 
+    // The host's page goes into hiding and draws no frames; its small timer keeps the entities moving for everyone.
+    await a.page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      window.requestAnimationFrame = () => 0;
+      for (const e of __G.ents) { e.wait = 0; e.hold = 0; }
+    });
+    const hostClock = await a.page.evaluate(() => __G.clock);
+    const seen = await b.page.evaluate(() => __G.ents.map((e) => [e.x, e.y]));
+    await a.page.waitForTimeout(2000);
+    const went = (await a.page.evaluate(() => __G.clock)) - hostClock;
+    assert.ok(went > 1, `the hidden host's run went on: ${went} s of game time in 2 s`);
+    await b.page.waitForFunction((s) => __G.ents.some((e, i) => Math.hypot(e.x - s[i][0], e.y - s[i][1]) > 0.5), seen,
+      { timeout: 10000 });
+
     // The server goes away mid-run and comes back: the run ends, and the pages connect again on their own.
     await server.stop();
     for (const p of [a.page, b.page]) {
