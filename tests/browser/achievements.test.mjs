@@ -114,6 +114,8 @@ test('an achievement already unlocked shows no second pop-up and writes nothing;
     assert.equal(Math.round(pic.width), 58);
     assert.equal(Math.round(pic.height), 58);
     assert.equal(await toast.locator('svg .achFrame').getAttribute('stroke'), FRAME.Hard);
+    await page.waitForTimeout(800);
+    await page.screenshot({ path: join(SHOTS, 'toast.png'), clip: { x: 880, y: 0, width: 400, height: 140 } });
     assert.ok((await stored(page, GUEST)).ach.eco > T_GUEST);
     assert.deepEqual(await page.evaluate(() => __G.LOG.filter((e) => e.startsWith('ach:'))), ['ach:eco']);
     // Asked again, the new one stays a single pop-up.
@@ -182,6 +184,13 @@ test('logged in, the summary names the account as text', () =>
     assert.equal(await page.textContent('#achHead'), '0 / 8 UNLOCKED · saved to <i>Tess</i>');
     assert.equal(await page.locator('#achHead i').count(), 0);
     assert.equal(await page.locator('#achList .achCard.locked').count(), 8);
+    // A merge with the account's profile, as a log-in does it, redraws the open screen when the labels refresh.
+    await page.evaluate(() => {
+      __G.mergeProfile({ ach: { hilarious: 1700000000000 } }, false);
+      __G.netUi();
+    });
+    assert.equal(await page.textContent('#achHead b'), '1');
+    assert.deepEqual(await page.$$eval('#achList .achCard:not(.locked)', (els) => els.map((el) => el.dataset.ach)), ['hilarious']);
   }));
 
 test('every picture: the dark rounded square, its motif clipped inside, the frame in its difficulty colour', () =>
