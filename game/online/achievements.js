@@ -7,7 +7,7 @@ import { esc } from '../core/text.js';
 import { MENU, screenHooks } from '../ui/screens.js';
 
 // The frame of the picture, and the badge's text and border on the screen, by difficulty.
-export const DIFF = {
+const DIFF = {
   Easy: { frame: '#3fae4f', text: '#7fe07f', border: '#3f8f3f' },
   Normal: { frame: '#4a90d9', text: '#7fc4ff', border: '#3f6f9f' },
   Hard: { frame: '#d2281e', text: '#ff7a6a', border: '#9f3a32' },
@@ -22,12 +22,11 @@ const WHITE = '#fff';
 
 // A parallelogram from corner o along u and v, checked n by n in two colours: one face of the cube.
 function checked(o, u, v, n, a, b) {
+  const at = (s, t) => `${(o[0] + u[0] * s / n + v[0] * t / n).toFixed(2)},${(o[1] + u[1] * s / n + v[1] * t / n).toFixed(2)}`;
   let out = '';
   for (let i = 0; i < n; i++)
-    for (let j = 0; j < n; j++) {
-      const at = (s, t) => `${(o[0] + u[0] * s / n + v[0] * t / n).toFixed(2)},${(o[1] + u[1] * s / n + v[1] * t / n).toFixed(2)}`;
+    for (let j = 0; j < n; j++)
       out += `<polygon points="${at(i, j)} ${at(i + 1, j)} ${at(i + 1, j + 1)} ${at(i, j + 1)}" fill="${(i + j) % 2 ? b : a}"/>`;
-    }
   return out;
 }
 
