@@ -4,6 +4,7 @@ import { addLog } from '../core/log.js';
 import { session } from '../core/guest.js';
 import { esc } from '../core/text.js';
 import { sfx } from '../audio/sfx.js';
+import { achSvg } from './achievements.js';
 
 // The achievements, in the order of their screen and of the profile's keys.
 export const ACH = [
@@ -126,7 +127,8 @@ export function showToast(id) {
   const card = document.createElement('div');
   card.className = 'toast';
   card.dataset.ach = id;
-  card.innerHTML = `<small>ACHIEVEMENT UNLOCKED</small><b>${esc(a.name)}</b><i>${esc(a.verse)}</i><span>${esc(a.desc)}</span>`;
+  card.innerHTML = `<div class="toastPic">${achSvg(id)}</div><div><small>ACHIEVEMENT UNLOCKED</small><b>${esc(a.name)}</b>` +
+    `<i>${esc(a.verse)}</i><span>${esc(a.desc)}</span></div>`;
   box.appendChild(card);
   setTimeout(() => card.remove(), TOAST_MS);
 }

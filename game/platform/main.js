@@ -16,7 +16,8 @@ import { sfxPort, soundHandle } from '../audio/sfx.js';
 import { audioHooks, initSound } from '../audio/audio.js';
 import { ACH_IDS, PROF, hasAch, onSave, profPort } from '../online/profile.js';
 import { NET, netConnect, netPort, netSend, normServer, onMessages, serverUrl } from '../online/net.js';
-import { doAuth, initAccount, logout, netUi } from '../online/account.js';
+import { doAuth, initAccount, logout, mergeProfile, netUi } from '../online/account.js';
+import { achSvg, drawAch, initAch } from '../online/achievements.js';
 import { backToParty, drawLobby, initLobby, partyLost } from '../online/lobby.js';
 import { hudPort, initHud } from '../ui/hud.js';
 import { MENU, SPSET, drawRun, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
@@ -41,7 +42,7 @@ const own = {
   needLogin, setGuestOk, assetURL, frameWork, bootMs: null, keyName, saveSettings, goScreen, msgScreen, setNote,
   quitGame, drawRun, wantLock, toggleMute, setTouchMode, setRun, releaseTouch, buzz, goFullscreen, portrait,
   applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach, ACH: ACH_IDS, NET, netConnect, netSend, normServer,
-  serverUrl, logout, doAuth, netUi, backToParty, drawLobby,
+  serverUrl, logout, doAuth, netUi, backToParty, drawLobby, mergeProfile, drawAch, achSvg,
   get PROF() {
     return PROF;
   },
@@ -117,6 +118,7 @@ async function boot() {
   initScreens();
   onSave((prof) => netSend({ t: 'save', data: prof }));
   onMessages({ ...initAccount(), ...initLobby() }, netUi, partyLost);
+  initAch();
   netConnect();
   startTicker();
   refreshInstall();
