@@ -94,8 +94,8 @@ test('parties: create, list, join by code, settings by the leader only, kick and
     await signUp(a.page, 'leader_a');
     await signUp(b.page, 'member_b');
 
-    await a.page.click('[data-s=title] [data-go=play]');
-    await a.page.click('[data-s=play] [data-go=mp]');
+    await a.page.click('section[data-s=title] [data-go=play]');
+    await a.page.click('section[data-s=play] [data-go=mp]');
     await a.page.click('#mpCreate');
     await a.page.waitForFunction(() => __G.MENU.screen === 'lobby' && __G.NET.party);
     const code = await a.page.textContent('#lbCode');
