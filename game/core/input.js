@@ -268,6 +268,7 @@ function touchEvent(e) {
   if (e.target.closest && e.target.closest('.tbtn')) return;
   e.preventDefault();
   setTouchMode(true);
+  const look = TI.lookId;
   if (TI.stickId !== null && !findTouch(e.touches, TI.stickId)) {
     TI.stickId = null;
     TI.mx = TI.my = 0;
@@ -311,7 +312,11 @@ function touchEvent(e) {
         TI.mx = TI.my = 0;
         engine.stick(0, 0, TI.run);
         placeStick();
-      } else if (t.identifier === TI.lookId) TI.lookId = null;
+      } else if (t.identifier === look) {
+        TI.lookId = null;
+        // A short tap on the look side watches the next player of a party run, for one who is out of it.
+        if (TI.moved < TAP_PX) engine.nextSpectate();
+      }
     }
 }
 
