@@ -8,4 +8,5 @@ bash tools/build.sh
 ./build/native/tick_bench
 node bench/browser_bench.mjs
 node bench/audio_bench.mjs
+node bench/online_bench.mjs
 ./build/native/launcher/bench/launcher_startup_bench
