@@ -56,14 +56,14 @@ void place(List& list, const rapidjson::Value& spots) {
     list[i].x = spots[i][0].GetDouble(), list[i].y = spots[i][1].GetDouble();
 }
 
-// The scene: difficulty, resolution, the player's place and heading, the light, the sweets, the clock, x-ray and
+// The scene: difficulty, resolution, the player's place, heading and pitch, the light, the sweets, the clock, x-ray and
 // where the entities and rusts stand. Applied the way the page's test applies it through the debug handle.
 void applyScene(Game& g, const rapidjson::Document& s) {
   applyDifficulty(g, s["difficulty"].GetString());
   reset(g);
   setRes(g.R, s["res"].GetInt());
   g.state = S_PLAY;
-  g.P.x = s["x"].GetDouble(), g.P.y = s["y"].GetDouble(), g.P.a = s["a"].GetDouble();
+  g.P.x = s["x"].GetDouble(), g.P.y = s["y"].GetDouble(), g.P.a = s["a"].GetDouble(), g.P.pitch = s["pitch"].GetDouble();
   g.run.lightOn = s["lightOn"].GetBool();
   g.run.spoilK = s["spoilK"].GetDouble();
   g.run.xrayT = s["xrayT"].GetDouble();

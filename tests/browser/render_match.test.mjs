@@ -10,12 +10,13 @@ import { ROOT, useBrowser, withPage } from './page.mjs';
 
 const DUMP = join(ROOT, 'build', 'native', 'frame_dump');
 const WIN = { width: 1280, height: 720 };
-const PLAIN = { difficulty: 'normal', res: 0, x: 4.5, y: 15.5, a: 0, lightOn: true, spoilK: 0, xrayT: 0, clock: 0,
+const PLAIN = { difficulty: 'normal', res: 0, x: 4.5, y: 15.5, a: 0, pitch: 0, lightOn: true, spoilK: 0, xrayT: 0, clock: 0,
   ents: [], rusts: [] };
-// Each view at 640 x 360 and 384 x 216; the turns are off the axes so that rays meet walls at every angle.
+// Each view at 640 x 360 and 384 x 216; the turns are off the axes so that rays meet walls at every angle, and
+// the fog's view looks up.
 const VIEWS = {
   hallway: { x: 4.5, y: 15.5, a: 0.05 },
-  'hard fog': { difficulty: 'hard', x: 3.5, y: 16.5, a: -0.3 },
+  'hard fog': { difficulty: 'hard', x: 3.5, y: 16.5, a: -0.3, pitch: 0.12 },
   billboards: { x: 4.5, y: 15.5, a: 0.02, xrayT: 0, ents: [[7.2, 15.4], [9.5, 15.6], [12.5, 15.2]],
     rusts: [[5.6, 15.3], [6.4, 15.7], [8.1, 15.5], [10.2, 15.4]] },
   'x-ray': { x: 10.5, y: 15.5, a: -Math.PI / 2 + 0.1, xrayT: 5, ents: [[10.5, 12.5]], rusts: [[10.8, 13.5]] },
@@ -63,7 +64,7 @@ test('the page draws each view exactly as the native engine does', async () => {
           __G.reset();
           __G.setRes(s.res);
           __G.state = 'play';
-          Object.assign(__G.P, { x: s.x, y: s.y, a: s.a });
+          Object.assign(__G.P, { x: s.x, y: s.y, a: s.a, pitch: s.pitch });
           Object.assign(__G, { lightOn: s.lightOn, spoilK: s.spoilK, xrayT: s.xrayT, clock: s.clock });
           s.ents.forEach(([x, y], i) => Object.assign(__G.ents[i], { x, y }));
           s.rusts.forEach(([x, y], i) => Object.assign(__G.rusts[i], { x, y }));
