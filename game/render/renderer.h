@@ -39,6 +39,12 @@ struct ColumnSpan {
   double flL;             // the flashlight's factor at the wall's distance
 };
 
+// The bounds of a group of neighbouring columns, so that a floor or ceiling row can take or pass most columns whole.
+inline constexpr int GROUP = 16;
+struct ColumnGroup {
+  int16_t ceilLo, ceilHi, wallLo, wallHi;  // least and greatest ceiling end and wall end
+};
+
 struct Renderer {
   // Distance tables.
   float FLT[DMAX] = {};
@@ -57,6 +63,8 @@ struct Renderer {
   std::vector<uint32_t> SRC, FB;
   std::vector<float> ZB;
   std::vector<ColumnSpan> spans;
+  std::vector<int16_t> ceilEnd, wallEnd;  // per column: the first row below its ceiling, the first below its wall
+  std::vector<ColumnGroup> groups;
   std::vector<uint8_t> CONE;
   std::vector<uint32_t> FISH;
   double PLANE = 1;
