@@ -160,6 +160,7 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
     R.ceilEnd.resize(size_t(W));
     R.wallEnd.resize(size_t(W));
     R.groups.resize(size_t((W + GROUP - 1) / GROUP));
+    R.tile.resize(size_t(GROUP) * H);
     R.bbCols.resize(size_t(W));
   }
   for (int x = 0; x < W; x++) {
@@ -287,40 +288,48 @@ void groupColumns(Renderer& R) {
   }
 }
 
-// Walls and the fog bands beside them, one column at a time: ceiling and floor rows are left to drawFlats.
+// Walls and the fog bands beside them, a group of columns at a time: each column is drawn down a tile one cache line
+// wide, which stays in the cache where the frame's own rows, a power-of-two-like stride apart, would not; then the
+// tile's rows are copied out. Tile words outside a column's walls and fog are stale, and drawFlats overwrites them.
 void drawWalls(Renderer& R, const Camera& cam) {
   const int W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
   const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
   uint32_t* __restrict SRC = R.SRC.data();
-  const uint8_t* __restrict CONE = R.CONE.data();
+  uint32_t* __restrict tile = R.tile.data();
+  const uint8_t* __restrict CONE = R.CONE_COL.data();
   const ColumnSpan* spans = R.spans.data();
   // The last column's light, kept while neighbouring columns share it.
   uint32_t lvOf[256];
   int lastAmb = -1;
   double lastFl = -1;
-  for (int x = 0; x < W; x++) {
-    const ColumnSpan& c = spans[x];
-    uint32_t* out = SRC + x;
-    const uint8_t* cone = CONE + x;
-    const int y0 = c.y0, y1 = c.y1, fogEnd = y1 > yf ? y1 : yf;
-    for (int y = c.yc > 0 ? c.yc : 0; y < y0; y++) out[size_t(y) * W] = FOG_BLACK;
-    if (c.tex) {
-      if (c.amb != lastAmb || c.flL != lastFl) {
-        levelTable(lvOf, c.amb, 0, c.flL, 1, TEXN);
-        lastAmb = c.amb, lastFl = c.flL;
+  for (int x0 = 0; x0 < W; x0 += GROUP) {
+    const int n = W - x0 < GROUP ? W - x0 : GROUP;
+    int lo = H, hi = 0;
+    for (int j = 0; j < n; j++) {
+      const ColumnSpan& c = spans[x0 + j];
+      uint32_t* __restrict out = tile + j;
+      const uint8_t* __restrict cone = CONE + size_t(x0 + j) * H;
+      const int top = c.yc > 0 ? c.yc : 0, y0 = c.y0, y1 = c.y1, fogEnd = y1 > yf ? y1 : yf;
+      lo = top < lo ? top : lo;
+      hi = fogEnd > hi ? fogEnd : hi;
+      for (int y = top; y < y0; y++) out[y * GROUP] = FOG_BLACK;
+      if (c.tex) {
+        if (c.amb != lastAmb || c.flL != lastFl) {
+          levelTable(lvOf, c.amb, 0, c.flL, 1, TEXN);
+          lastAmb = c.amb, lastFl = c.flL;
+        }
+        // The texture's column; the row position runs in 16.16 and wraps as the 32-bit product it stands for.
+        const uint32_t* __restrict tex = c.tex + c.tx;
+        const uint32_t step = uint32_t(c.step);
+        uint32_t pos = uint32_t(y0 - c.ds) * step;
+        for (int y = y0; y < y1; y++, pos += step)
+          out[y * GROUP] = tex[lvOf[cone[y]] | ((pos >> 10) & (63 << 6))];
+      } else {
+        for (int y = y0; y < y1; y++) out[y * GROUP] = BLACK;
       }
-      // The texture's column; the row position runs in 16.16 and wraps as the 32-bit product it stands for.
-      const uint32_t* __restrict tex = c.tex + c.tx;
-      const uint32_t step = uint32_t(c.step);
-      uint32_t pos = uint32_t(y0 - c.ds) * step;
-      for (int y = y0; y < y1; y++, pos += step) {
-        const size_t i = size_t(y) * W;
-        out[i] = tex[lvOf[cone[i]] | ((pos >> 10) & (63 << 6))];
-      }
-    } else {
-      for (int y = y0; y < y1; y++) out[size_t(y) * W] = BLACK;
+      for (int y = y1; y < fogEnd; y++) out[y * GROUP] = FOG_BLACK;
     }
-    for (int y = y1; y < fogEnd; y++) out[size_t(y) * W] = FOG_BLACK;
+    for (int y = lo; y < hi; y++) std::copy_n(tile + y * GROUP, n, SRC + size_t(y) * W + x0);
   }
 }
 
@@ -329,7 +338,9 @@ void drawWalls(Renderer& R, const Camera& cam) {
 constexpr int64_t FIX_ONE = int64_t(1) << 32;
 constexpr uint32_t FIX_EDGE = 1u << 16;  // far wider than the stepping's drift over a row (below 2^-23 of a texel)
 
-inline bool nearEdge(int64_t v) { return uint32_t(uint64_t(v)) + FIX_EDGE < 2 * FIX_EDGE; }
+inline bool nearEdge(int64_t u, int64_t v) {
+  return std::min(uint32_t(uint64_t(u)) + FIX_EDGE, uint32_t(uint64_t(v)) + FIX_EDGE) < 2 * FIX_EDGE;
+}
 
 // One run of floor or ceiling pixels, columns xa to xb - 1 of a row, all inside the map (checked by the caller),
 // so every texel's cell is on the grid.
@@ -347,7 +358,7 @@ struct FlatRow {
 void flatRun(const FlatRow& f, int xa, int xb, int64_t U, int64_t V, int64_t dU, int64_t dV) {
   for (int x = xa; x < xb; x++, U += dU, V += dV) {
     int ix = int(U >> 32), iy = int(V >> 32);
-    if (nearEdge(U) | nearEdge(V)) {
+    if (nearEdge(U, V)) {
       ix = int((f.px + f.spans[x].rx * f.d) * 64);
       iy = int((f.py + f.spans[x].ry * f.d) * 64);
     }

@@ -65,7 +65,9 @@ struct Renderer {
   std::vector<ColumnSpan> spans;
   std::vector<int16_t> ceilEnd, wallEnd;  // per column: the first row below its ceiling, the first below its wall
   std::vector<ColumnGroup> groups;
+  std::vector<uint32_t> tile;  // a group of columns of the frame, column by column
   std::vector<uint8_t> CONE;
+  std::vector<uint8_t> CONE_COL;  // CONE column by column, for the walls
   std::vector<uint32_t> FISH;
   double PLANE = 1;
   double SEEN_COS = 0.6819983600624985;  // cos 47 degrees until the first setRes

@@ -128,6 +128,9 @@ void setRes(Renderer& R, int idx) {
       k = k * k * (3 - 2 * k);
       R.CONE[size_t(y) * W + x] = uint8_t(255 * (CONE_SPILL + (1 - CONE_SPILL) * k));
     }
+  R.CONE_COL.resize(n);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) R.CONE_COL[size_t(x) * H + y] = R.CONE[size_t(y) * W + x];
 
   const double rmax2 = 1 + (double(H) / W) * (double(H) / W);
   R.FISH.assign(n, 0);
