@@ -345,25 +345,30 @@ inline bool nearEdge(int64_t u, int64_t v) {
 // One run of floor or ceiling pixels, columns xa to xb - 1 of a row, all inside the map (checked by the caller),
 // so every texel's cell is on the grid.
 struct FlatRow {
-  uint32_t* __restrict row;
-  const uint8_t* __restrict cone;
-  const uint32_t* lvOf;               // texel offset of the light level for each cone value
-  const uint8_t* flat;                // the texture block of each cell
-  const uint32_t* const* blocks;      // the baked textures by block
+  uint32_t* row;
+  const uint8_t* cone;
+  const uint32_t* lvOf;     // texel offset of the light level for each cone value
+  const uint32_t* cellOff;  // texel offset of each cell's texture block
+  const uint32_t* flats;    // the baked textures, block after block
   const ColumnSpan* spans;
   double px, py, d;
   int MW;
 };
 
 void flatRun(const FlatRow& f, int xa, int xb, int64_t U, int64_t V, int64_t dU, int64_t dV) {
+  uint32_t* __restrict row = f.row;
+  const uint8_t* __restrict cone = f.cone;
+  const uint32_t* __restrict lvOf = f.lvOf;
+  const uint32_t* __restrict cellOff = f.cellOff;
+  const uint32_t* __restrict flats = f.flats;
+  const int MW = f.MW;
   for (int x = xa; x < xb; x++, U += dU, V += dV) {
     int ix = int(U >> 32), iy = int(V >> 32);
     if (nearEdge(U, V)) {
       ix = int((f.px + f.spans[x].rx * f.d) * 64);
       iy = int((f.py + f.spans[x].ry * f.d) * 64);
     }
-    const uint32_t* tex = f.blocks[f.flat[(iy >> 6) * f.MW + (ix >> 6)]];
-    f.row[x] = tex[f.lvOf[f.cone[x]] | ((iy & 63) << 6) | (ix & 63)];
+    row[x] = flats[cellOff[(iy >> 6) * MW + (ix >> 6)] + (lvOf[cone[x]] | ((iy & 63) << 6) | (ix & 63))];
   }
 }
 
@@ -374,7 +379,7 @@ void flatRunOutside(const FlatRow& f, int xa, int xb, int MH) {
     const int ix = int((f.px + f.spans[x].rx * f.d) * 64), iy = int((f.py + f.spans[x].ry * f.d) * 64);
     const int cx = ix >> 6, cy = iy >> 6;
     const int cell = (unsigned(cx) < unsigned(f.MW) && unsigned(cy) < unsigned(MH)) ? cy * f.MW + cx : 0;
-    f.row[x] = f.blocks[f.flat[cell]][f.lvOf[f.cone[x]] | ((iy & 63) << 6) | (ix & 63)];
+    f.row[x] = f.flats[f.cellOff[cell] + (f.lvOf[f.cone[x]] | ((iy & 63) << 6) | (ix & 63))];
   }
 }
 
@@ -386,8 +391,14 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
   const int16_t* ceilEnd = R.ceilEnd.data();
   const int16_t* wallEnd = R.wallEnd.data();
   const ColumnSpan* spans = R.spans.data();
-  const uint32_t* ceils[2] = {R.CEILS.data(), R.CEILS.data() + LV * TEXN};
-  const uint32_t* floors[3] = {R.FLOORS.data(), R.FLOORS.data() + LV * TEXN, R.FLOORS.data() + 2 * LV * TEXN};
+  // Each cell's ceiling and floor block as a texel offset, so that a texel is one read past the cell's.
+  const size_t cells = size_t(MW) * MH;
+  R.ceilOff.resize(cells);
+  R.floorOff.resize(cells);
+  for (size_t i = 0; i < cells; i++) {
+    R.ceilOff[i] = uint32_t(w.EXTRA[i]) * (LV * TEXN);
+    R.floorOff[i] = uint32_t(w.floorId[i]) * (LV * TEXN);
+  }
   const int64_t limU = int64_t(MW * 64 - 1) * FIX_ONE, limV = int64_t(MH * 64 - 1) * FIX_ONE;
   const ColumnGroup* groups = R.groups.data();
   // The light table, kept while neighbouring rows share their light.
@@ -402,8 +413,8 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
     f.d = R.ROWD[k] * (ceilRow ? cam.zC : cam.zF);
     f.row = R.SRC.data() + size_t(y) * W;
     f.cone = R.CONE.data() + size_t(y) * W;
-    f.flat = ceilRow ? w.EXTRA.data() : w.floorId.data();
-    f.blocks = ceilRow ? ceils : floors;
+    f.cellOff = ceilRow ? R.ceilOff.data() : R.floorOff.data();
+    f.flats = ceilRow ? R.CEILS.data() : R.FLOORS.data();
     if (R.ROWA[k] != lastAmb || R.ROWF[k] != lastFl) {
       levelTable(lvOf, R.ROWA[k], 0, R.ROWF[k], cam.fk, TEXN);
       lastAmb = R.ROWA[k], lastFl = R.ROWF[k];

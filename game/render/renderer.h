@@ -66,6 +66,7 @@ struct Renderer {
   std::vector<int16_t> ceilEnd, wallEnd;  // per column: the first row below its ceiling, the first below its wall
   std::vector<ColumnGroup> groups;
   std::vector<uint32_t> tile;  // a group of columns of the frame, column by column
+  std::vector<uint32_t> ceilOff, floorOff;  // each cell's ceiling and floor texture, as a texel offset
   std::vector<uint8_t> CONE;
   std::vector<uint8_t> CONE_COL;  // CONE column by column, for the walls
   std::vector<uint32_t> FISH;

@@ -40,23 +40,47 @@ const LightTables& lightTables() {
   return t;
 }
 
+// The baked channels of every byte value under every light: LV levels, then the glow's factor of 1 as entry LV.
+struct BakeTables {
+  uint8_t red[LV + 1][256], green[LV + 1][256], blue[LV + 1][256];
+};
+
+const BakeTables& bakeTables() {
+  static const BakeTables t = [] {
+    const LightTables& T = lightTables();
+    BakeTables b{};
+    for (int l = 0; l <= LV; l++) {
+      const double k = l < LV ? double(T.LIGHT[l]) : 1.0;
+      for (int v = 0; v < 256; v++) {
+        const double lit = v * k;
+        const uint8_t post = T.POST[int(lit < 511 ? lit : 511)];
+        b.red[l][v] = post;
+        b.green[l][v] = uint8_t(post * GREEN_K);
+        b.blue[l][v] = uint8_t(post * BLUE_K);
+      }
+    }
+    return b;
+  }();
+  return t;
+}
+
 std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum) {
   const LightTables& T = lightTables();
+  const BakeTables& B = bakeTables();
   std::vector<uint32_t> out(size_t(n) * LV, 0);
   for (int l = 0; l < LV; l++) {
-    const double f = T.LIGHT[l];
+    // A glowing pixel takes the factor max(LIGHT[l], 1): entry LV while the level is not brighter than that.
+    const int glowL = T.LIGHT[l] > 1.0f ? l : LV;
     uint32_t* dst = out.data() + size_t(l) * n;
     for (int i = 0; i < n; i++) {
       const uint8_t* p = rgba + size_t(i) * 4;
       if (p[3] < 128) continue;
       const int r = p[0], g = p[1], b = p[2];
-      const double k = (glowSum && r + g + b > glowSum) ? (f > 1.0 ? f : 1.0) : f;
-      const double lr = r * k, lg = g * k, lb = b * k;
-      uint32_t R = T.POST[int(lr < 511 ? lr : 511)];
-      const uint32_t G = uint32_t(T.POST[int(lg < 511 ? lg : 511)] * GREEN_K);
-      const uint32_t B = uint32_t(T.POST[int(lb < 511 ? lb : 511)] * BLUE_K);
-      if (!R && !G && !B) R = 1;
-      dst[i] = 0xFF000000u | (B << 16) | (G << 8) | R;
+      const int k = (glowSum && r + g + b > glowSum) ? glowL : l;
+      uint32_t R = B.red[k][r];
+      const uint32_t G = B.green[k][g], Bl = B.blue[k][b];
+      if (!R && !G && !Bl) R = 1;
+      dst[i] = 0xFF000000u | (Bl << 16) | (G << 8) | R;
     }
   }
   return out;
