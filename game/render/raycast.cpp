@@ -538,31 +538,31 @@ void nauseaPass(Renderer& R, double k, double t, uint32_t* out, const uint32_t* 
   uint32_t* val = R.nauseaVal.data();
   // The frame is posterized, so neighbours often share a colour: the last one is tried before the cache.
   uint32_t lastP = 0, lastV = 0;
+  auto shade = [&](uint32_t p) {
+    if (p == lastP) return lastV;
+    const uint32_t slot = (p ^ (p >> 11) ^ (p >> 19)) & 4095;
+    uint32_t v = val[slot];
+    if (key[slot] != p) {
+      const int r = p & 255, gr = (p >> 8) & 255, b = (p >> 16) & 255;
+      const int Ro = clamp((M[0][0] * r + M[0][1] * gr + M[0][2] * b) >> 8, 0, 255);
+      const int Go = clamp((M[1][0] * r + M[1][1] * gr + M[1][2] * b) >> 8, 0, 255);
+      const int Bo = clamp((M[2][0] * r + M[2][1] * gr + M[2][2] * b) >> 8, 0, 255);
+      v = 0xFF000000u | (uint32_t(Bo) << 16) | (uint32_t(Go) << 8) | uint32_t(Ro);
+      key[slot] = p;
+      val[slot] = v;
+    }
+    lastP = p;
+    return lastV = v;
+  };
   for (int y = 0; y < h; y++) {
     const int off = R.nauseaOff[y];
     const uint32_t* fishRow = fish + size_t(y) * w;
     uint32_t* outRow = out + size_t(y) * w;
-    for (int x = 0; x < w; x++) {
-      const int xx = clamp(x + off, 0, w - 1);
-      const uint32_t p = src[fishRow[xx]];
-      if (p == lastP) {
-        outRow[x] = lastV;
-        continue;
-      }
-      const uint32_t slot = (p ^ (p >> 11) ^ (p >> 19)) & 4095;
-      uint32_t v = val[slot];
-      if (key[slot] != p) {
-        const int r = p & 255, gr = (p >> 8) & 255, b = (p >> 16) & 255;
-        const int Ro = clamp((M[0][0] * r + M[0][1] * gr + M[0][2] * b) >> 8, 0, 255);
-        const int Go = clamp((M[1][0] * r + M[1][1] * gr + M[1][2] * b) >> 8, 0, 255);
-        const int Bo = clamp((M[2][0] * r + M[2][1] * gr + M[2][2] * b) >> 8, 0, 255);
-        v = 0xFF000000u | (uint32_t(Bo) << 16) | (uint32_t(Go) << 8) | uint32_t(Ro);
-        key[slot] = p;
-        val[slot] = v;
-      }
-      outRow[x] = lastV = v;
-      lastP = p;
-    }
+    // A shifted row repeats its edge pixel where it runs off the side.
+    const int a = clamp(-off, 0, w), b = clamp(w - off, a, w);
+    for (int x = 0; x < a; x++) outRow[x] = shade(src[fishRow[0]]);
+    for (int x = a; x < b; x++) outRow[x] = shade(src[fishRow[x + off]]);
+    for (int x = b; x < w; x++) outRow[x] = shade(src[fishRow[w - 1]]);
   }
 }
 
