@@ -31,6 +31,11 @@ const { page } = await open(browser);
 const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
   const res = {};
   __G.HOLD.on = true;
+  // Warm up first, with pauses in which the browser's optimizing compiler can finish the engine's hot code.
+  for (let i = 0; i < 40; i++) {
+    for (let j = 0; j < 5; j++) __G.render();
+    await new Promise((r) => setTimeout(r, 25));
+  }
   for (const idx of [0, 1]) {
     __G.setRes(idx);
     const px = __G.RW * __G.RH;

@@ -329,7 +329,11 @@ void drawWalls(Renderer& R, const Camera& cam) {
       }
       for (int y = y1; y < fogEnd; y++) out[y * GROUP] = FOG_BLACK;
     }
-    for (int y = lo; y < hi; y++) std::copy_n(tile + y * GROUP, n, SRC + size_t(y) * W + x0);
+    // A whole group's row is one cache line, copied with a size known here.
+    if (n == GROUP)
+      for (int y = lo; y < hi; y++) std::copy_n(tile + y * GROUP, GROUP, SRC + size_t(y) * W + x0);
+    else
+      for (int y = lo; y < hi; y++) std::copy_n(tile + y * GROUP, n, SRC + size_t(y) * W + x0);
   }
 }
 
