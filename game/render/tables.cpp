@@ -42,7 +42,7 @@ const LightTables& lightTables() {
 
 // The baked channels of every byte value under every light: LV levels, then the glow's factor of 1 as entry LV.
 struct BakeTables {
-  uint8_t red[LV + 1][256], green[LV + 1][256], blue[LV + 1][256];
+  uint8_t red[256][LV + 1], green[256][LV + 1], blue[256][LV + 1];
 };
 
 const BakeTables& bakeTables() {
@@ -54,9 +54,9 @@ const BakeTables& bakeTables() {
       for (int v = 0; v < 256; v++) {
         const double lit = v * k;
         const uint8_t post = T.POST[int(lit < 511 ? lit : 511)];
-        b.red[l][v] = post;
-        b.green[l][v] = uint8_t(post * GREEN_K);
-        b.blue[l][v] = uint8_t(post * BLUE_K);
+        b.red[v][l] = post;
+        b.green[v][l] = uint8_t(post * GREEN_K);
+        b.blue[v][l] = uint8_t(post * BLUE_K);
       }
     }
     return b;
@@ -67,20 +67,24 @@ const BakeTables& bakeTables() {
 std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum) {
   const LightTables& T = lightTables();
   const BakeTables& B = bakeTables();
+  // A glowing pixel takes the factor max(LIGHT[l], 1): entry LV while the level is not brighter than that.
+  int plain[LV], glow[LV];
+  for (int l = 0; l < LV; l++) plain[l] = l, glow[l] = T.LIGHT[l] > 1.0f ? l : LV;
   std::vector<uint32_t> out(size_t(n) * LV, 0);
-  for (int l = 0; l < LV; l++) {
-    // A glowing pixel takes the factor max(LIGHT[l], 1): entry LV while the level is not brighter than that.
-    const int glowL = T.LIGHT[l] > 1.0f ? l : LV;
-    uint32_t* dst = out.data() + size_t(l) * n;
-    for (int i = 0; i < n; i++) {
-      const uint8_t* p = rgba + size_t(i) * 4;
-      if (p[3] < 128) continue;
-      const int r = p[0], g = p[1], b = p[2];
-      const int k = (glowSum && r + g + b > glowSum) ? glowL : l;
-      uint32_t R = B.red[k][r];
-      const uint32_t G = B.green[k][g], Bl = B.blue[k][b];
+  // Pixel by pixel, so that a transparent one is passed once and an opaque one read once for all its levels.
+  for (int i = 0; i < n; i++) {
+    const uint8_t* p = rgba + size_t(i) * 4;
+    if (p[3] < 128) continue;
+    const int r = p[0], g = p[1], b = p[2];
+    const int* level = glowSum && r + g + b > glowSum ? glow : plain;
+    const uint8_t *red = B.red[r], *green = B.green[g], *blue = B.blue[b];
+    uint32_t* dst = out.data() + i;
+    for (int l = 0; l < LV; l++) {
+      const int k = level[l];
+      uint32_t R = red[k];
+      const uint32_t G = green[k], Bl = blue[k];
       if (!R && !G && !Bl) R = 1;
-      dst[i] = 0xFF000000u | (Bl << 16) | (G << 8) | R;
+      dst[size_t(l) * n] = 0xFF000000u | (Bl << 16) | (G << 8) | R;
     }
   }
   return out;
