@@ -148,13 +148,17 @@ void setRes(Renderer& R, int idx) {
   R.VIS_COS = std::cos(half + 11 * PI / 180);
 
   const double hw = W / 2.0, hh = H / 2.0;
+  // The cone is worked out for one quarter and mirrored: the pixel mirrored across the middle has exactly the
+  // negated offsets, so the same value.
   R.CONE.assign(n, 0);
-  for (int y = 0; y < H; y++)
-    for (int x = 0; x < W; x++) {
+  for (int y = 0; y < (H + 1) / 2; y++)
+    for (int x = 0; x < (W + 1) / 2; x++) {
       const double dx = (x + 0.5 - hw) / hh, dy = (y + 0.5 - hh) / hh;
       double k = clamp((CONE_OUT - std::sqrt(dx * dx + dy * dy)) / (CONE_OUT - CONE_IN), 0.0, 1.0);
       k = k * k * (3 - 2 * k);
-      R.CONE[size_t(y) * W + x] = uint8_t(255 * (CONE_SPILL + (1 - CONE_SPILL) * k));
+      const uint8_t c = uint8_t(255 * (CONE_SPILL + (1 - CONE_SPILL) * k));
+      const size_t top = size_t(y) * W, bottom = size_t(H - 1 - y) * W;
+      R.CONE[top + x] = R.CONE[top + (W - 1 - x)] = R.CONE[bottom + x] = R.CONE[bottom + (W - 1 - x)] = c;
     }
   R.CONE_COL.resize(n);
   for (int y = 0; y < H; y++)
