@@ -1,6 +1,7 @@
 // The raycast frame: walls, sliding doors, floors and ceilings, billboards, the lens and the nausea pass.
 #include "raycast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,18 +35,6 @@ inline int distIndex(double d) {
 // Distance along a ray, in units of its step, to the first grid line it crosses on one axis.
 inline double firstSide(double p, int cell, double r, double delta) {
   return r < 0 ? (p - cell) * delta : (cell + 1 - p) * delta;
-}
-
-// A wall's light level: ambient plus the flashlight's cone times its distance factor.
-inline int level(int amb, uint8_t cone, double fl) {
-  const int l = amb + (int32_t(cone * fl) >> 16);
-  return l < LVM ? l : LVM;
-}
-
-// A floor or ceiling row's light level; the product is taken left to right as cone, row light, flashlight.
-inline int rowLevel(int amb, uint8_t cone, float rowf, double fk) {
-  const int l = amb + (int32_t(cone * double(rowf) * fk) >> 16);
-  return l < LVM ? l : LVM;
 }
 
 // The light floor of a billboard, or of an enemy by its distance.
@@ -123,13 +112,9 @@ void drawBillboards(Renderer& R, const View& v, const Camera& c) {
     const double rowStep = s.h / hp;
     const uint32_t* data = s.data.data();
     const size_t plane = size_t(s.w) * s.h;
-    // The light level for every cone value: the same sum per pixel, worked out once per billboard.
-    uint8_t lvOf[256];
-    for (int cv = 0; cv < 256; cv++) {
-      int lv = amb + (int32_t(cv * flL) >> 16);
-      if (lv < minLv) lv = minLv;
-      lvOf[cv] = uint8_t(lv > LVM ? LVM : lv);
-    }
+    // The offset of each cone value's light level in the sprite, worked out once per billboard.
+    uint32_t lvOf[256];
+    levelTable(lvOf, amb, minLv, flL, 1, uint32_t(plane));
     // Each column's texture column, or -1 where it is skipped; then the rows, top down.
     int32_t* cols = R.bbCols.data();
     for (int x = x0; x < x1; x++) {
@@ -147,7 +132,7 @@ void drawBillboards(Renderer& R, const View& v, const Camera& c) {
       for (int x = x0; x < x1; x++) {
         const int32_t cx = cols[x];
         if (cx < 0) continue;
-        const uint32_t col = texRow[lvOf[cone[x]] * plane + (cx & ~HIDDEN_BIT)];
+        const uint32_t col = texRow[lvOf[cone[x]] + (cx & ~HIDDEN_BIT)];
         if (col) row[x] = (cx & HIDDEN_BIT) ? xr : col;
       }
     }
@@ -172,6 +157,10 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
   const uint8_t* doorAxis = w.doorAxis.data();
   if (int(R.spans.size()) != W) {
     R.spans.resize(size_t(W));
+    R.ceilEnd.resize(size_t(W));
+    R.wallEnd.resize(size_t(W));
+    R.groups.resize(size_t((W + GROUP - 1) / GROUP));
+    R.tile.resize(size_t(GROUP) * H);
     R.bbCols.resize(size_t(W));
   }
   for (int x = 0; x < W; x++) {
@@ -262,6 +251,8 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
     span.y0 = y0;
     span.y1 = y1;
     span.yc = y0 < hz - KFOG + 1 ? y0 : hz - KFOG + 1;
+    R.ceilEnd[x] = int16_t(span.yc);
+    R.wallEnd[x] = int16_t(y1);
     span.tex = nullptr;
     if (tile && lineH > 0) {
       const int di = distIndex(perp);
@@ -283,55 +274,193 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
   }
 }
 
-// The columns are filled row by row, each pixel exactly once: ceiling, fog, wall, fog, floor from the top down.
-void fillRows(Renderer& R, const World& w, const Camera& cam) {
-  const int MW = w.MW, MH = w.MH, W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
-  const double px = cam.px, py = cam.py, zF = cam.zF, zC = cam.zC, fk = cam.fk;
-  const uint8_t* extra = w.EXTRA.data();
-  const uint8_t* floorId = w.floorId.data();
-  uint32_t* SRC = R.SRC.data();
-  const uint8_t* CONE = R.CONE.data();
-  const float* ROWD = R.ROWD.data();
-  const float* ROWF = R.ROWF.data();
-  const uint8_t* ROWA = R.ROWA.data();
-  const uint32_t* CEILS = R.CEILS.data();
-  const uint32_t* FLOORS = R.FLOORS.data();
-  // The cell under a floor or ceiling texel; a point outside the map reads cell 0, a wall like every cell of the
-  // outer ring, so no memory outside the grid is read.
-  auto cellOfTexel = [MW, MH](int ix, int iy) -> int {
-    const int cx = ix >> 6, cy = iy >> 6;
-    return (unsigned(cx) < unsigned(MW) && unsigned(cy) < unsigned(MH)) ? cy * MW + cx : 0;
-  };
+// The least and greatest ceiling and wall ends of each group of columns.
+void groupColumns(Renderer& R) {
+  const int W = R.RW;
+  for (int x0 = 0; x0 < W; x0 += GROUP) {
+    ColumnGroup& g = R.groups[size_t(x0 / GROUP)];
+    g.ceilLo = g.wallLo = INT16_MAX;
+    g.ceilHi = g.wallHi = INT16_MIN;
+    for (int x = x0; x < x0 + GROUP && x < W; x++) {
+      g.ceilLo = std::min(g.ceilLo, R.ceilEnd[x]), g.ceilHi = std::max(g.ceilHi, R.ceilEnd[x]);
+      g.wallLo = std::min(g.wallLo, R.wallEnd[x]), g.wallHi = std::max(g.wallHi, R.wallEnd[x]);
+    }
+  }
+}
+
+// Walls and the fog bands beside them, a group of columns at a time: each column is drawn down a tile one cache line
+// wide, which stays in the cache where the frame's own rows, a power-of-two-like stride apart, would not; then the
+// tile's rows are copied out. Tile words outside a column's walls and fog are stale, and drawFlats overwrites them.
+void drawWalls(Renderer& R, const Camera& cam) {
+  const int W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
   const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
+  uint32_t* __restrict SRC = R.SRC.data();
+  uint32_t* __restrict tile = R.tile.data();
+  const uint8_t* __restrict CONE = R.CONE_COL.data();
   const ColumnSpan* spans = R.spans.data();
-  for (int y = 0; y < H; y++) {
-    uint32_t* row = SRC + size_t(y) * W;
-    const uint8_t* cone = CONE + size_t(y) * W;
-    const bool ceilRow = y < hz - KFOG + 1, floorRow = y >= yf;
-    const int k = ceilRow ? hz - y : y - hz + 1;
-    const double d = ceilRow ? ROWD[k] * zC : (floorRow ? ROWD[k] * zF : 0);
-    const int rowA = ceilRow || floorRow ? ROWA[k] : 0;
-    const float rowF = ceilRow || floorRow ? ROWF[k] : 0;
-    const uint8_t* flat = ceilRow ? extra : floorId;
-    const uint32_t* flats = ceilRow ? CEILS : FLOORS;
-    for (int x = 0; x < W; x++) {
-      const ColumnSpan& c = spans[x];
-      if (y >= c.y0 && y < c.y1) {
-        if (c.tex) {
-          const int32_t pos = int32_t(int64_t(y - c.ds) * c.step);
-          row[x] = c.tex[(level(c.amb, cone[x], c.flL) << 12) | (((pos >> 16) & 63) << 6) | c.tx];
-        } else {
-          row[x] = BLACK;
+  // The last column's light, kept while neighbouring columns share it.
+  uint32_t lvOf[256];
+  int lastAmb = -1;
+  double lastFl = -1;
+  for (int x0 = 0; x0 < W; x0 += GROUP) {
+    const int n = W - x0 < GROUP ? W - x0 : GROUP;
+    int lo = H, hi = 0;
+    for (int j = 0; j < n; j++) {
+      const ColumnSpan& c = spans[x0 + j];
+      uint32_t* __restrict out = tile + j;
+      const uint8_t* __restrict cone = CONE + size_t(x0 + j) * H;
+      const int top = c.yc > 0 ? c.yc : 0, y0 = c.y0, y1 = c.y1, fogEnd = y1 > yf ? y1 : yf;
+      lo = top < lo ? top : lo;
+      hi = fogEnd > hi ? fogEnd : hi;
+      for (int y = top; y < y0; y++) out[y * GROUP] = FOG_BLACK;
+      if (c.tex) {
+        if (c.amb != lastAmb || c.flL != lastFl) {
+          levelTable(lvOf, c.amb, 0, c.flL, 1, TEXN);
+          lastAmb = c.amb, lastFl = c.flL;
         }
-      } else if (y < c.yc || (y >= c.y1 && floorRow)) {
-        // Texel coordinates first: a cell is its texel coordinate over 64, which saves two conversions.
-        const int ix = int((px + c.rx * d) * 64), iy = int((py + c.ry * d) * 64);
-        const uint32_t* tex = flats + size_t(flat[cellOfTexel(ix, iy)]) * (LV * TEXN);
-        row[x] = tex[(rowLevel(rowA, cone[x], rowF, fk) << 12) | ((iy & 63) << 6) | (ix & 63)];
+        // The texture's column; the row position runs in 16.16 and wraps as the 32-bit product it stands for.
+        const uint32_t* __restrict tex = c.tex + c.tx;
+        const uint32_t step = uint32_t(c.step);
+        uint32_t pos = uint32_t(y0 - c.ds) * step;
+        for (int y = y0; y < y1; y++, pos += step)
+          out[y * GROUP] = tex[lvOf[cone[y]] | ((pos >> 10) & (63 << 6))];
       } else {
-        row[x] = FOG_BLACK;
+        for (int y = y0; y < y1; y++) out[y * GROUP] = BLACK;
+      }
+      for (int y = y1; y < fogEnd; y++) out[y * GROUP] = FOG_BLACK;
+    }
+    // A whole group's row is one cache line, copied with a size known here.
+    if (n == GROUP)
+      for (int y = lo; y < hi; y++) std::copy_n(tile + y * GROUP, GROUP, SRC + size_t(y) * W + x0);
+    else
+      for (int y = lo; y < hi; y++) std::copy_n(tile + y * GROUP, n, SRC + size_t(y) * W + x0);
+  }
+}
+
+// Texel coordinates along a floor or ceiling row in 32.32 fixed point; near a texel edge, where stepping and the
+// double product could fall on different sides, the product itself decides.
+constexpr int64_t FIX_ONE = int64_t(1) << 32;
+constexpr uint32_t FIX_EDGE = 1u << 16;  // far wider than the stepping's drift over a row (below 2^-23 of a texel)
+
+inline bool nearEdge(int64_t u, int64_t v) {
+  return std::min(uint32_t(uint64_t(u)) + FIX_EDGE, uint32_t(uint64_t(v)) + FIX_EDGE) < 2 * FIX_EDGE;
+}
+
+// One run of floor or ceiling pixels, columns xa to xb - 1 of a row, all inside the map (checked by the caller),
+// so every texel's cell is on the grid.
+struct FlatRow {
+  uint32_t* row;
+  const uint8_t* cone;
+  const uint32_t* lvOf;     // texel offset of the light level for each cone value
+  const uint32_t* cellOff;  // texel offset of each cell's texture block
+  const uint32_t* flats;    // the baked textures, block after block
+  const ColumnSpan* spans;
+  double px, py, d;
+  int MW;
+};
+
+void flatRun(const FlatRow& f, int xa, int xb, int64_t U, int64_t V, int64_t dU, int64_t dV) {
+  uint32_t* __restrict row = f.row;
+  const uint8_t* __restrict cone = f.cone;
+  const uint32_t* __restrict lvOf = f.lvOf;
+  const uint32_t* __restrict cellOff = f.cellOff;
+  const uint32_t* __restrict flats = f.flats;
+  const int MW = f.MW;
+  for (int x = xa; x < xb; x++, U += dU, V += dV) {
+    int ix = int(U >> 32), iy = int(V >> 32);
+    if (nearEdge(U, V)) {
+      ix = int((f.px + f.spans[x].rx * f.d) * 64);
+      iy = int((f.py + f.spans[x].ry * f.d) * 64);
+    }
+    row[x] = flats[cellOff[(iy >> 6) * MW + (ix >> 6)] + (lvOf[cone[x]] | ((iy & 63) << 6) | (ix & 63))];
+  }
+}
+
+// The same run where the row leaves the map: each texel from the double product, a point outside reading cell 0,
+// a wall like every cell of the outer ring.
+void flatRunOutside(const FlatRow& f, int xa, int xb, int MH) {
+  for (int x = xa; x < xb; x++) {
+    const int ix = int((f.px + f.spans[x].rx * f.d) * 64), iy = int((f.py + f.spans[x].ry * f.d) * 64);
+    const int cx = ix >> 6, cy = iy >> 6;
+    const int cell = (unsigned(cx) < unsigned(f.MW) && unsigned(cy) < unsigned(MH)) ? cy * f.MW + cx : 0;
+    f.row[x] = f.flats[f.cellOff[cell] + (f.lvOf[f.cone[x]] | ((iy & 63) << 6) | (ix & 63))];
+  }
+}
+
+// Ceiling and floor rows, each a run of columns at a time: one distance and one light table per row.
+void drawFlats(Renderer& R, const World& w, const Camera& cam) {
+  const int MW = w.MW, MH = w.MH, W = R.RW, H = R.RH, hz = cam.hz, KFOG = R.KFOG;
+  const int yf = hz + KFOG - 1 < H ? hz + KFOG - 1 : H;
+  const double dRx = 2 * (-cam.dirY * cam.plane) / W, dRy = 2 * (cam.dirX * cam.plane) / W;
+  const int16_t* ceilEnd = R.ceilEnd.data();
+  const int16_t* wallEnd = R.wallEnd.data();
+  const ColumnSpan* spans = R.spans.data();
+  // Each cell's ceiling and floor block as a texel offset, so that a texel is one read past the cell's.
+  const size_t cells = size_t(MW) * MH;
+  R.ceilOff.resize(cells);
+  R.floorOff.resize(cells);
+  for (size_t i = 0; i < cells; i++) {
+    R.ceilOff[i] = uint32_t(w.EXTRA[i]) * (LV * TEXN);
+    R.floorOff[i] = uint32_t(w.floorId[i]) * (LV * TEXN);
+  }
+  const int64_t limU = int64_t(MW * 64 - 1) * FIX_ONE, limV = int64_t(MH * 64 - 1) * FIX_ONE;
+  const ColumnGroup* groups = R.groups.data();
+  // The light table, kept while neighbouring rows share their light.
+  uint32_t lvOf[256];
+  int lastAmb = -1;
+  float lastFl = -1;
+  FlatRow f{nullptr, nullptr, lvOf, nullptr, nullptr, spans, cam.px, cam.py, 0, MW};
+  for (int y = 0; y < H; y++) {
+    const bool ceilRow = y < hz - KFOG + 1;
+    if (!ceilRow && y < yf) continue;
+    const int k = ceilRow ? hz - y : y - hz + 1;
+    f.d = R.ROWD[k] * (ceilRow ? cam.zC : cam.zF);
+    f.row = R.SRC.data() + size_t(y) * W;
+    f.cone = R.CONE.data() + size_t(y) * W;
+    f.cellOff = ceilRow ? R.ceilOff.data() : R.floorOff.data();
+    f.flats = ceilRow ? R.CEILS.data() : R.FLOORS.data();
+    if (R.ROWA[k] != lastAmb || R.ROWF[k] != lastFl) {
+      levelTable(lvOf, R.ROWA[k], 0, R.ROWF[k], cam.fk, TEXN);
+      lastAmb = R.ROWA[k], lastFl = R.ROWF[k];
+    }
+    // Texel coordinates at column 0 and their step per column: the ray moves by 2 plane / W per column.
+    const double u0 = (cam.px + spans[0].rx * f.d) * 64, v0 = (cam.py + spans[0].ry * f.d) * 64;
+    const int64_t U0 = int64_t(u0 * FIX_ONE), V0 = int64_t(v0 * FIX_ONE);
+    const int64_t dU = int64_t(std::llround(dRx * f.d * 64 * FIX_ONE)), dV = int64_t(std::llround(dRy * f.d * 64 * FIX_ONE));
+    // A column shows the ceiling above its first fog or wall row, and the floor below its wall; a group of columns
+    // whose bounds all lie on one side of this row is taken or passed whole.
+    auto isFlat = [&](int x) { return ceilRow ? y < ceilEnd[x] : y >= wallEnd[x]; };
+    auto run = [&](int xa, int xb) {
+      const int64_t Ua = U0 + xa * dU, Va = V0 + xa * dV, Ub = U0 + (xb - 1) * dU, Vb = V0 + (xb - 1) * dV;
+      const bool inside = std::min(Ua, Ub) >= FIX_ONE && std::max(Ua, Ub) < limU && std::min(Va, Vb) >= FIX_ONE &&
+                          std::max(Va, Vb) < limV;
+      if (inside)
+        flatRun(f, xa, xb, Ua, Va, dU, dV);
+      else
+        flatRunOutside(f, xa, xb, MH);
+    };
+    int start = -1;
+    for (int x0 = 0; x0 < W; x0 += GROUP) {
+      const ColumnGroup& gr = groups[x0 / GROUP];
+      const bool all = ceilRow ? y < gr.ceilLo : y >= gr.wallHi;
+      const bool none = ceilRow ? y >= gr.ceilHi : y < gr.wallLo;
+      if (all) {
+        if (start < 0) start = x0;
+      } else if (none) {
+        if (start >= 0) run(start, x0);
+        start = -1;
+      } else {
+        for (int x = x0; x < x0 + GROUP && x < W; x++) {
+          if (isFlat(x)) {
+            if (start < 0) start = x;
+          } else if (start >= 0) {
+            run(start, x);
+            start = -1;
+          }
+        }
       }
     }
+    if (start >= 0) run(start, W);
   }
 }
 
@@ -340,11 +469,40 @@ void lensPass(uint32_t* fb, const uint32_t* src, const uint32_t* fish, size_t n)
 }
 }  // namespace
 
+void levelTable(uint32_t* lvOf, int amb, int minLv, double a, double b, uint32_t scale) {
+  auto raised = [a, b](int cv) { return int32_t(cv * a * b) >> 16; };
+  auto entry = [amb, minLv, scale](int j) {
+    const int l = amb + j < minLv ? minLv : amb + j;
+    return uint32_t(l < LVM ? l : LVM) * scale;
+  };
+  const double slope = a * b;
+  if (!(slope > 0)) {
+    for (int cv = 0; cv < 256; cv++) lvOf[cv] = entry(raised(cv));
+    return;
+  }
+  // From one level's first cone value to the next: guessed from the slope and drawn back while the exact product
+  // already rises there; a guess that falls short only starts the next band early at the same level.
+  for (int cv = 0; cv < 256;) {
+    const int j = raised(cv);
+    const uint32_t e = entry(j);
+    int next = 256;
+    if (e != uint32_t(LVM) * scale) {
+      const double guess = std::ceil(double(j + 1) * 65536 / slope);
+      next = guess < 256 ? (guess > cv + 1 ? int(guess) : cv + 1) : 256;
+      while (next > cv + 1 && raised(next - 1) > j) next--;
+    }
+    std::fill(lvOf + cv, lvOf + next, e);
+    cv = next;
+  }
+}
+
 void render(Renderer& R, const World& w, const View& v) {
   if (R.RW == 0) return;
   const Camera cam = setUpCamera(R, v);
   castRays(R, w, cam, v.exitOpen);
-  fillRows(R, w, cam);
+  groupColumns(R);
+  drawWalls(R, cam);
+  drawFlats(R, w, cam);
   placeBillboards(R, v, cam);
   sortFarFirst(R);
   drawBillboards(R, v, cam);
@@ -382,25 +540,33 @@ void nauseaPass(Renderer& R, double k, double t, uint32_t* out, const uint32_t* 
   }
   uint32_t* key = R.nauseaKey.data();
   uint32_t* val = R.nauseaVal.data();
-  for (int y = 0; y < h; y++) {
-    const int off = R.nauseaOff[y];
-    for (int x = 0; x < w; x++) {
-      const int xx = clamp(x + off, 0, w - 1);
-      const uint32_t p = src[fish[size_t(y) * w + xx]];
-      const uint32_t slot = (p ^ (p >> 11) ^ (p >> 19)) & 4095;
-      if (key[slot] == p) {
-        out[size_t(y) * w + x] = val[slot];
-        continue;
-      }
+  // The frame is posterized, so neighbours often share a colour: the last one is tried before the cache.
+  uint32_t lastP = 0, lastV = 0;
+  auto shade = [&](uint32_t p) {
+    if (p == lastP) return lastV;
+    const uint32_t slot = (p ^ (p >> 11) ^ (p >> 19)) & 4095;
+    uint32_t v = val[slot];
+    if (key[slot] != p) {
       const int r = p & 255, gr = (p >> 8) & 255, b = (p >> 16) & 255;
       const int Ro = clamp((M[0][0] * r + M[0][1] * gr + M[0][2] * b) >> 8, 0, 255);
       const int Go = clamp((M[1][0] * r + M[1][1] * gr + M[1][2] * b) >> 8, 0, 255);
       const int Bo = clamp((M[2][0] * r + M[2][1] * gr + M[2][2] * b) >> 8, 0, 255);
-      const uint32_t v = 0xFF000000u | (uint32_t(Bo) << 16) | (uint32_t(Go) << 8) | uint32_t(Ro);
+      v = 0xFF000000u | (uint32_t(Bo) << 16) | (uint32_t(Go) << 8) | uint32_t(Ro);
       key[slot] = p;
       val[slot] = v;
-      out[size_t(y) * w + x] = v;
     }
+    lastP = p;
+    return lastV = v;
+  };
+  for (int y = 0; y < h; y++) {
+    const int off = R.nauseaOff[y];
+    const uint32_t* fishRow = fish + size_t(y) * w;
+    uint32_t* outRow = out + size_t(y) * w;
+    // A shifted row repeats its edge pixel where it runs off the side.
+    const int a = clamp(-off, 0, w), b = clamp(w - off, a, w);
+    for (int x = 0; x < a; x++) outRow[x] = shade(src[fishRow[0]]);
+    for (int x = a; x < b; x++) outRow[x] = shade(src[fishRow[x + off]]);
+    for (int x = b; x < w; x++) outRow[x] = shade(src[fishRow[w - 1]]);
   }
 }
 

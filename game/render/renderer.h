@@ -39,6 +39,12 @@ struct ColumnSpan {
   double flL;             // the flashlight's factor at the wall's distance
 };
 
+// The bounds of a group of neighbouring columns, so that a floor or ceiling row can take or pass most columns whole.
+inline constexpr int GROUP = 16;
+struct ColumnGroup {
+  int16_t ceilLo, ceilHi, wallLo, wallHi;  // least and greatest ceiling end and wall end
+};
+
 struct Renderer {
   // Distance tables.
   float FLT[DMAX] = {};
@@ -57,7 +63,12 @@ struct Renderer {
   std::vector<uint32_t> SRC, FB;
   std::vector<float> ZB;
   std::vector<ColumnSpan> spans;
+  std::vector<int16_t> ceilEnd, wallEnd;  // per column: the first row below its ceiling, the first below its wall
+  std::vector<ColumnGroup> groups;
+  std::vector<uint32_t> tile;  // a group of columns of the frame, column by column
+  std::vector<uint32_t> ceilOff, floorOff;  // each cell's ceiling and floor texture, as a texel offset
   std::vector<uint8_t> CONE;
+  std::vector<uint8_t> CONE_COL;  // CONE column by column, for the walls
   std::vector<uint32_t> FISH;
   double PLANE = 1;
   double SEEN_COS = 0.6819983600624985;  // cos 47 degrees until the first setRes

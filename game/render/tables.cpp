@@ -40,23 +40,51 @@ const LightTables& lightTables() {
   return t;
 }
 
+// The baked channels of every byte value under every light: LV levels, then the glow's factor of 1 as entry LV.
+struct BakeTables {
+  uint8_t red[256][LV + 1], green[256][LV + 1], blue[256][LV + 1];
+};
+
+const BakeTables& bakeTables() {
+  static const BakeTables t = [] {
+    const LightTables& T = lightTables();
+    BakeTables b{};
+    for (int l = 0; l <= LV; l++) {
+      const double k = l < LV ? double(T.LIGHT[l]) : 1.0;
+      for (int v = 0; v < 256; v++) {
+        const double lit = v * k;
+        const uint8_t post = T.POST[int(lit < 511 ? lit : 511)];
+        b.red[v][l] = post;
+        b.green[v][l] = uint8_t(post * GREEN_K);
+        b.blue[v][l] = uint8_t(post * BLUE_K);
+      }
+    }
+    return b;
+  }();
+  return t;
+}
+
 std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum) {
   const LightTables& T = lightTables();
+  const BakeTables& B = bakeTables();
+  // A glowing pixel takes the factor max(LIGHT[l], 1): entry LV while the level is not brighter than that.
+  int plain[LV], glow[LV];
+  for (int l = 0; l < LV; l++) plain[l] = l, glow[l] = T.LIGHT[l] > 1.0f ? l : LV;
   std::vector<uint32_t> out(size_t(n) * LV, 0);
-  for (int l = 0; l < LV; l++) {
-    const double f = T.LIGHT[l];
-    uint32_t* dst = out.data() + size_t(l) * n;
-    for (int i = 0; i < n; i++) {
-      const uint8_t* p = rgba + size_t(i) * 4;
-      if (p[3] < 128) continue;
-      const int r = p[0], g = p[1], b = p[2];
-      const double k = (glowSum && r + g + b > glowSum) ? (f > 1.0 ? f : 1.0) : f;
-      const double lr = r * k, lg = g * k, lb = b * k;
-      uint32_t R = T.POST[int(lr < 511 ? lr : 511)];
-      const uint32_t G = uint32_t(T.POST[int(lg < 511 ? lg : 511)] * GREEN_K);
-      const uint32_t B = uint32_t(T.POST[int(lb < 511 ? lb : 511)] * BLUE_K);
-      if (!R && !G && !B) R = 1;
-      dst[i] = 0xFF000000u | (B << 16) | (G << 8) | R;
+  // Pixel by pixel, so that a transparent one is passed once and an opaque one read once for all its levels.
+  for (int i = 0; i < n; i++) {
+    const uint8_t* p = rgba + size_t(i) * 4;
+    if (p[3] < 128) continue;
+    const int r = p[0], g = p[1], b = p[2];
+    const int* level = glowSum && r + g + b > glowSum ? glow : plain;
+    const uint8_t *red = B.red[r], *green = B.green[g], *blue = B.blue[b];
+    uint32_t* dst = out.data() + i;
+    for (int l = 0; l < LV; l++) {
+      const int k = level[l];
+      uint32_t R = red[k];
+      const uint32_t G = green[k], Bl = blue[k];
+      if (!R && !G && !Bl) R = 1;
+      dst[size_t(l) * n] = 0xFF000000u | (Bl << 16) | (G << 8) | R;
     }
   }
   return out;
@@ -120,14 +148,21 @@ void setRes(Renderer& R, int idx) {
   R.VIS_COS = std::cos(half + 11 * PI / 180);
 
   const double hw = W / 2.0, hh = H / 2.0;
+  // The cone is worked out for one quarter and mirrored: the pixel mirrored across the middle has exactly the
+  // negated offsets, so the same value.
   R.CONE.assign(n, 0);
-  for (int y = 0; y < H; y++)
-    for (int x = 0; x < W; x++) {
+  for (int y = 0; y < (H + 1) / 2; y++)
+    for (int x = 0; x < (W + 1) / 2; x++) {
       const double dx = (x + 0.5 - hw) / hh, dy = (y + 0.5 - hh) / hh;
       double k = clamp((CONE_OUT - std::sqrt(dx * dx + dy * dy)) / (CONE_OUT - CONE_IN), 0.0, 1.0);
       k = k * k * (3 - 2 * k);
-      R.CONE[size_t(y) * W + x] = uint8_t(255 * (CONE_SPILL + (1 - CONE_SPILL) * k));
+      const uint8_t c = uint8_t(255 * (CONE_SPILL + (1 - CONE_SPILL) * k));
+      const size_t top = size_t(y) * W, bottom = size_t(H - 1 - y) * W;
+      R.CONE[top + x] = R.CONE[top + (W - 1 - x)] = R.CONE[bottom + x] = R.CONE[bottom + (W - 1 - x)] = c;
     }
+  R.CONE_COL.resize(n);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) R.CONE_COL[size_t(x) * H + y] = R.CONE[size_t(y) * W + x];
 
   const double rmax2 = 1 + (double(H) / W) * (double(H) / W);
   R.FISH.assign(n, 0);

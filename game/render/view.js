@@ -8,6 +8,9 @@ const TAG_INK = '#f2ecdc';
 
 let view = null;
 let ctx = null;
+// The tag surface and its context, looked up once rather than every frame.
+let tags = null;
+let tagCtx = null;
 let IMGD = null;
 let imgBuf = null;
 let imgPtr = 0;
@@ -30,6 +33,8 @@ function image(f) {
 export function initView() {
   view = $('view');
   ctx = view.getContext('2d', { alpha: false });
+  tags = $('tags');
+  tagCtx = tags.getContext('2d');
 }
 
 // Shows a finished frame and its name tags.
@@ -40,8 +45,8 @@ export function present(f) {
 }
 
 export function drawTags(f) {
-  const canvas = $('tags');
-  const t = canvas.getContext('2d');
+  const canvas = tags;
+  const t = tagCtx;
   if (!f.tags.length) {
     if (tagsShown) t.clearRect(0, 0, canvas.width, canvas.height);
     tagsShown = false;
