@@ -70,6 +70,8 @@ void applyScene(Game& g, const rapidjson::Document& s) {
   g.clock = s["clock"].GetDouble();
   place(g.ents, s["ents"]);
   place(g.run.rusts, s["rusts"]);
+  // The item scatter is rolled afresh at every reset, differently on each side: none of it is drawn.
+  for (Item& it : g.run.items) it.taken = true;
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ test('the page draws each view exactly as the native engine does', async () => {
           Object.assign(__G, { lightOn: s.lightOn, spoilK: s.spoilK, xrayT: s.xrayT, clock: s.clock });
           s.ents.forEach(([x, y], i) => Object.assign(__G.ents[i], { x, y }));
           s.rusts.forEach(([x, y], i) => Object.assign(__G.rusts[i], { x, y }));
+          for (const it of __G.items) it.taken = true;
           __G.render();
           return { rw: __G.RW, rh: __G.RH, data: b64(new Uint8Array(__G.FB.buffer, __G.FB.byteOffset, __G.FB.byteLength)) };
         }, scene);
