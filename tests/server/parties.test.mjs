@@ -203,8 +203,19 @@ test('start goes to every member with the host, members, settings and a seed; pe
   late.send({ t: 'pjoin', code: p.code });
   assert.equal((await late.next('perr')).msg, 'started');
   leader.send({ t: 'pend' });
-  late.send({ t: 'pjoin', code: p.code });
-  assert.equal((await late.next('party')).p.members.length, 3);
+  // The leader's pend and the late join travel on two connections, so the join may still find the run going: it is
+  // asked again until the party is back in its lobby.
+  let back = null;
+  for (let tries = 0; !back && tries < 40; tries++) {
+    late.send({ t: 'pjoin', code: p.code });
+    const m = await late.next((x) => x.t === 'party' || x.t === 'perr');
+    if (m.t === 'party') back = m;
+    else {
+      assert.equal(m.msg, 'started');
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  }
+  assert.equal(back.p.members.length, 3);
   leader.send({ t: 'pstart' });
   const again = await late.next('start');
   assert.equal(again.members.length, 3);
