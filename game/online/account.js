@@ -1,7 +1,7 @@
 // Accounts: signing up, logging in, staying logged in on this device, logging out, merging the profile with the
 // account's, and the labels that show the account and the connection.
 import { NET, DEFAULT_SERVER, netConnect, netSend, serverUrl } from './net.js';
-import { PROF, ACH_IDS, cleanProf, loadProf, readProf, saveProf, setProf, profKey, GUEST_KEY } from './profile.js';
+import { PROF, ACH_IDS, cleanProf, loadProf, readProf, saveProf, setProf, profKey, store, stored, GUEST_KEY } from './profile.js';
 import { session, setGuestOk } from '../core/guest.js';
 import { SET, saveSettings } from '../core/settings.js';
 import { engine } from '../platform/engine.js';
@@ -27,19 +27,12 @@ let authCb = null;
 const uiHooks = [];
 export const onUi = (fn) => uiHooks.push(fn);
 
-function storeLogin(acct) {
-  try {
-    if (acct) localStorage.setItem(LOGIN_KEY, JSON.stringify(acct));
-    else localStorage.removeItem(LOGIN_KEY);
-  } catch {
-    // the login then lasts for this page only
-  }
-}
+const storeLogin = (acct) => store(LOGIN_KEY, acct ? JSON.stringify(acct) : null);
 
 // The saved log-in of this device, when both its fields are there.
 export function savedLogin() {
   try {
-    const v = JSON.parse(localStorage.getItem(LOGIN_KEY) || 'null');
+    const v = JSON.parse(stored(LOGIN_KEY) || 'null');
     if (v && typeof v.user === 'string' && v.user && typeof v.token === 'string' && v.token)
       return { user: v.user, token: v.token };
   } catch {
@@ -83,13 +76,7 @@ function openAddressRow() {
 
 // The device's and the server's copies of the account's profile made one.
 export function mergeProfile(server, fresh) {
-  const had = (() => {
-    try {
-      return localStorage.getItem(profKey()) !== null;
-    } catch {
-      return false;
-    }
-  })();
+  const had = stored(profKey()) !== null;
   const local = readProf(profKey());
   const s = cleanProf(server);
   const out = { ach: { ...s.ach }, secret: null, rot: 0 };
@@ -103,11 +90,7 @@ export function mergeProfile(server, fresh) {
     if (!out.secret && guest.secret) {
       out.secret = guest.secret;
       guest.secret = null;
-      try {
-        localStorage.setItem(GUEST_KEY, JSON.stringify(guest));
-      } catch {
-        // the item then stays with the guest too
-      }
+      store(GUEST_KEY, JSON.stringify(guest));
     }
   }
   setProf(out);

@@ -57,7 +57,9 @@ export function setProf(p) {
 const send = { save: () => false };
 export const onSave = (fn) => { send.save = fn; };
 
-function stored(key) {
+// The device's storage, where every access may fail: a failed read is nothing, a failed write is dropped and the
+// game goes on with what it holds in memory. null as the text removes the key.
+export function stored(key) {
   try {
     return localStorage.getItem(key);
   } catch {
@@ -65,11 +67,12 @@ function stored(key) {
   }
 }
 
-function store(key, text) {
+export function store(key, text) {
   try {
-    localStorage.setItem(key, text);
+    if (text === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, text);
   } catch {
-    // private browsing or storage switched off: the profile stays in memory
+    // private browsing or storage switched off
   }
 }
 

@@ -17,18 +17,6 @@ namespace {
 constexpr double MERGE_HEARD = 10;  // tiles from the camera within which a merge is seen and heard
 constexpr double RING_START = 0.6, PRANK_START = 1.6;
 
-Rust* rustById(Game& g, int id) {
-  for (Rust& r : g.run.rusts)
-    if (r.id == id) return &r;
-  return nullptr;
-}
-
-Item* itemById(Game& g, int id) {
-  for (Item& it : g.run.items)
-    if (it.id == id) return &it;
-  return nullptr;
-}
-
 bool knownType(int type) { return type >= 0 && type < IT_COUNT; }
 bool finitePoint(double x, double y) { return std::isfinite(x) && std::isfinite(y); }
 

@@ -142,10 +142,8 @@ void interact(Game& g) {
   Msg m = ofKind("pick");
   m.kind = t.kind == IK_RUST ? "rust" : "item";
   m.id = t.id;
-  for (Rust& r : run.rusts)
-    if (t.kind == IK_RUST && r.id == t.id) r.pend = g.clock;
-  for (Item& it : run.items)
-    if (t.kind == IK_ITEM && it.id == t.id) it.pend = g.clock;
+  if (t.kind == IK_RUST) rustById(g, t.id)->pend = g.clock;
+  else itemById(g, t.id)->pend = g.clock;
   hostDo(g, m);
 }
 
@@ -301,6 +299,18 @@ int freeSlot(const Run& r) {
   for (int k = 0; k < 3; k++)
     if (r.inv[k] < 0) return k;
   return -1;
+}
+
+Rust* rustById(Game& g, int id) {
+  for (Rust& r : g.run.rusts)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+Item* itemById(Game& g, int id) {
+  for (Item& it : g.run.items)
+    if (it.id == id) return &it;
+  return nullptr;
 }
 
 Placed* phoneById(Game& g, int id) {

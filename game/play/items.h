@@ -93,6 +93,9 @@ void saveSecret(Game& g);
 void updatePhones(Game& g, double dt);
 // The phones' sounds stop and the phones go.
 void clearPhones(Game& g);
+// The run's records by id, or none.
+Rust* rustById(Game& g, int id);
+Item* itemById(Game& g, int id);
 Placed* phoneById(Game& g, int id);
 // The first empty inventory slot, or -1.
 int freeSlot(const Run& r);

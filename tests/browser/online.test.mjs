@@ -49,6 +49,20 @@ async function logIn(page, user, pass = 'secret-pass') {
 
 const note = (page, id) => page.textContent('#' + id);
 
+// The first page creates a party, the second joins it by its code, and the leader starts the run.
+async function startParty(a, b) {
+  await a.page.evaluate(() => __G.goScreen('mp'));
+  await a.page.click('#mpCreate');
+  await a.page.waitForFunction(() => __G.NET.party);
+  const code = await a.page.textContent('#lbCode');
+  await b.page.evaluate(() => __G.goScreen('code'));
+  await b.page.fill('#codeIn', code);
+  await b.page.click('#codeGo');
+  await a.page.waitForFunction(() => __G.NET.party.members.length === 2);
+  await a.page.click('#lbStart');
+  for (const p of [a.page, b.page]) await p.waitForFunction(() => __G.NET.run && __G.state === 'play');
+}
+
 test('sign up, reload and resume, achievements kept and shared, log out', async () => {
   const server = await startServer();
   try {
@@ -147,17 +161,8 @@ test('a party run: moves, a shared pick-up, a catch, spectating, the end, and th
     const b = await device(url);
     await signUp(a.page, 'host_a');
     await signUp(b.page, 'guest_b');
-    await a.page.evaluate(() => __G.goScreen('mp'));
-    await a.page.click('#mpCreate');
-    await a.page.waitForFunction(() => __G.NET.party);
-    const code = await a.page.textContent('#lbCode');
-    await b.page.evaluate(() => __G.goScreen('code'));
-    await b.page.fill('#codeIn', code);
-    await b.page.click('#codeGo');
-    await a.page.waitForFunction(() => __G.NET.party.members.length === 2);
-    await a.page.click('#lbStart');
+    await startParty(a, b);
     for (const p of [a.page, b.page]) {
-      await p.waitForFunction(() => __G.NET.run && __G.state === 'play');
       assert.equal(await p.textContent('#msgTitle'), 'THE RUN HAS STARTED');
       await p.evaluate(() => { for (const e of __G.ents) e.blind = 1e9; });
     }
@@ -227,16 +232,7 @@ test('a run ends for everyone when nobody is left in it', async () => {
     const b = await device(server.ws);
     await signUp(a.page, 'end_a');
     await signUp(b.page, 'end_b');
-    await a.page.evaluate(() => __G.goScreen('mp'));
-    await a.page.click('#mpCreate');
-    await a.page.waitForFunction(() => __G.NET.party);
-    const code = await a.page.textContent('#lbCode');
-    await b.page.evaluate(() => __G.goScreen('code'));
-    await b.page.fill('#codeIn', code);
-    await b.page.click('#codeGo');
-    await a.page.waitForFunction(() => __G.NET.party.members.length === 2);
-    await a.page.click('#lbStart');
-    for (const p of [a.page, b.page]) await p.waitForFunction(() => __G.NET.run && __G.state === 'play');
+    await startParty(a, b);
     await b.page.evaluate(() => { __G.uiPause = false; __G.escapeSchool(); });
     await a.page.waitForFunction(() => __G.PLAYERS[1].s === 'escaped');
     await a.page.evaluate(() => { __G.uiPause = false; __G.escapeSchool(); });
