@@ -321,6 +321,7 @@ void endRunLocal(Game& g) {
   vanishSmiler(g);
   g.uiPause = false;
   Run& run = g.run;
+  run.moon.reset();
   run.fx = Fx{};
   run.shake = 0;
   run.prankT = 0;

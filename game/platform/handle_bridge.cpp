@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "../farlands/farlands.h"
+#include "../farlands/moon.h"
 #include "../play/entities.h"
 #include "../play/hud.h"
 #include "../play/items.h"
@@ -268,5 +270,30 @@ EXPORT(fmtTime) const TextOut* exFmtTime(double s) {
   static TextOut out;
   kept = fmtTime(s);
   out = {kept.data(), int32_t(kept.size())};
+  return &out;
+}
+
+// The Farlands.
+EXPORT(enterFarlands) int exEnterFarlands() { return enterFarlands(bridgeGame()); }
+EXPORT(updateMoon) void exUpdateMoon(double dt) { updateMoon(bridgeGame(), safeDt(dt)); }
+EXPORT(crash) void exCrash() { crash(bridgeGame()); }
+// The cell value at a point, or -1 outside the Farlands.
+EXPORT(moonSolid) int exMoonSolid(double x, double y) {
+  const Game& g = bridgeGame();
+  return g.run.moon ? moonSolid(g.run.moon->g, x, y) : -1;
+}
+// A fresh moon, as built for a visit, good until the next call: the cells and the shapes.
+struct MoonWorldOut {
+  const uint8_t* g;
+  int32_t gLen;
+  const MoonShape* objs;
+  int32_t objCount;
+};
+static_assert(sizeof(MoonShape) == 48, "the shell reads shapes at fixed offsets");
+EXPORT(buildMoonWorld) const MoonWorldOut* exBuildMoonWorld() {
+  static MoonWorld kept;
+  static MoonWorldOut out;
+  kept = buildMoonWorld(bridgeGame().chance);
+  out = {kept.g.data(), int32_t(kept.g.size()), kept.objs.data(), int32_t(kept.objs.size())};
   return &out;
 }

@@ -23,6 +23,9 @@ struct NullPort final : ShellPort {
   void saveProf(std::string_view, int) override {}
   void relay(std::string_view, std::string_view) override {}
   void netSend(std::string_view) override {}
+  void moonArt() override {}
+  void syncAudio() override {}
+  void crashScreen() override {}
 };
 }  // namespace
 

@@ -44,6 +44,13 @@ class ShellPort {
   virtual void relay(std::string_view to, std::string_view json) = 0;
   // Send a message (JSON text) to the server itself.
   virtual void netSend(std::string_view json) = 0;
+  // The Farlands' first visit: draw the sky panorama and the six shape sprites and hand them in (loadSky,
+  // loadSprite) before this returns.
+  virtual void moonArt() = 0;
+  // The ambience's conditions changed (the Farlands began, the game crashed): bring the sound in line.
+  virtual void syncAudio() = 0;
+  // The game crashed in the Farlands: leave the pointer lock, show the torn frame, and the crash screen after it.
+  virtual void crashScreen() = 0;
   // The profile's secret item ("dog", "samsung" or "") or its spoiled sweets in a row changed: store them.
   virtual void saveProf(std::string_view secret, int rot) = 0;
 };

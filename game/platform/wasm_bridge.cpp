@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../farlands/render_moon.h"
 #include "../online/codec.h"
 #include "../online/party.h"
 #include "../play/controls.h"
@@ -33,6 +34,9 @@ IMPORT(ach) void portAch(const char* id, int len);
 IMPORT(saveProf) void portSaveProf(const char* secret, int len, int rot);
 IMPORT(relay) void portRelay(const char* to, int toLen, const char* json, int len);
 IMPORT(netSend) void portNetSend(const char* json, int len);
+IMPORT(moonArt) void portMoonArt();
+IMPORT(syncAudio) void portSyncAudio();
+IMPORT(crashScreen) void portCrashScreen();
 
 namespace {
 
@@ -65,6 +69,9 @@ struct PagePort final : ShellPort {
     portRelay(to.data(), int(to.size()), j.data(), int(j.size()));
   }
   void netSend(std::string_view j) override { portNetSend(j.data(), int(j.size())); }
+  void moonArt() override { portMoonArt(); }
+  void syncAudio() override { portSyncAudio(); }
+  void crashScreen() override { portCrashScreen(); }
 };
 
 // What the shell reads after a step or a render, without calling back: the finished frame and its name tags.
@@ -212,6 +219,11 @@ EXPORT(openRunMenu) void exOpenRunMenu(const char* title, int len) {
 EXPORT(quitToMenu) void exQuitToMenu() { quitToMenu(*game); }
 // What the page's input rules ask of the game: 0 boot, title and the rest by the state's order; and the flags.
 EXPORT(state) int exState() { return game->state; }
+EXPORT(inFarlands) int exInFarlands() { return game->run.moon.has_value(); }
+// The sky panorama the page drew; 0 when its bytes do not fit.
+EXPORT(loadSky) int exLoadSky(const uint8_t* rgba, int bytes) {
+  return bytes > 0 && loadSky(game->R, rgba, size_t(bytes));
+}
 EXPORT(partyMenu) int exPartyMenu() { return game->uiPause; }
 EXPORT(alive) int exAlive() { return game->ME().s == PS_ALIVE; }
 EXPORT(stamOut) int exStamOut() { return game->P.out; }

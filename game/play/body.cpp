@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../core/game.h"
+#include "../farlands/farlands.h"
 #include "hud.h"
 #include "items.h"
 #include "outcome.h"
@@ -17,6 +18,7 @@ constexpr double BOOST_MULT = 1.5, SPOIL_MULT = 4;
 constexpr double SPOIL_EASE = 4, SPOIL_SHAKE = 0.55, PRANK_SHAKE = 0.32;
 constexpr double DAZE_SHAKE = 0.8, DAZE_FADE = 0.5;
 constexpr double SUB_STEP = 0.2;              // the longest move taken at once, so no wall is passed
+constexpr double INTO_WALL = 0.35;  // a refused move this much along its axis, against the other, meets the wall
 constexpr double STEPS_RUN = 2.7, STEPS_WALK = 1.95, STEPS_DAZED = 0.45;
 constexpr double BOB_EASE = 9, BOB_RUN = 1, BOB_WALK = 0.62;
 constexpr double BOB_Z = 0.04, BOB_BREATH = 0.004, BOB_BREATH_RATE = 1.6, BOB_X = 0.045;
@@ -132,11 +134,16 @@ bool updatePlayer(Game& g, double dt) {
     const double mx = (std::cos(P.a) * f - std::sin(P.a) * s) * k;
     const double my = (std::sin(P.a) * f + std::cos(P.a) * s) * k;
     const int n = std::max(1, int(std::ceil(std::hypot(mx, my) / SUB_STEP)));
+    bool hitWall = false;
     for (int i = 0; i < n; i++) {
       // One axis at a time, so a blocked move slides along the wall on the other.
       if (canStand(g.W, P.x + mx / n, P.y)) P.x += mx / n;
+      else if (std::fabs(mx) > INTO_WALL * std::fabs(my)) hitWall = true;
       if (canStand(g.W, P.x, P.y + my / n)) P.y += my / n;
+      else if (std::fabs(my) > INTO_WALL * std::fabs(mx)) hitWall = true;
     }
+    // Spoiled sweets and the coil at once break through the wall, out of the school.
+    if (hitWall && run.spoilT > 0 && run.boostT > 0 && !run.ending && enterFarlands(g)) return false;
   }
 
   if (moving) {

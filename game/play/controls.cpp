@@ -46,7 +46,7 @@ bool isDown(const Controls& c, int action) {
 }
 
 void toggleLight(Game& g) {
-  if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
+  if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE || g.run.moon) return;
   g.run.lightOn = !g.run.lightOn;
   if (g.run.lightOn) g.run.usedLight = true;
   g.port->sfx("light", g.run.lightOn ? 1 : 0, 0);
@@ -55,7 +55,7 @@ void toggleLight(Game& g) {
 
 void press(Game& g, const std::string& code) {
   // A mouse button of a player who is out of the party run watches the next one still in it.
-  if (g.NET.run && g.state == S_PLAY && !g.uiPause && g.ME().s != PS_ALIVE && g.ME().s != PS_SCARE &&
+  if (g.NET.run && g.state == S_PLAY && !g.uiPause && !g.run.moon && g.ME().s != PS_ALIVE && g.ME().s != PS_SCARE &&
       code.rfind("Mouse", 0) == 0) {
     nextSpectate(g);
     return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../core/fields.h"
+#include "../farlands/moon.h"
 #include "ending.h"
 #include "items.h"
 #include "smiler.h"
@@ -45,6 +46,7 @@ struct Run {
   double smT = 30;
   std::optional<Smiler> smiler;
   std::optional<Ending> ending;
+  std::optional<Moon> moon;  // the Farlands, while a visit lasts
   InteractTarget interactT;  // what the interact key would take now
   double ringT = 1.5;  // the nearest rust's next crackle
   double beatT = 0;    // the next heartbeat while chased
@@ -61,6 +63,7 @@ void fields(V& v, Run& r) {
   v("boostT", r.boostT), v("spoilT", r.spoilT), v("spoilK", r.spoilK), v("xrayT", r.xrayT);
   v("graceT", r.graceT), v("invFullT", r.invFullT), v("prankT", r.prankT), v("scareSaved", r.scareSaved);
   v("smT", r.smT), v.maybe("smiler", r.smiler), v.maybe("ending", r.ending);
+  v.maybe("moon", r.moon);
   v.rec("interactT", r.interactT), v("ringT", r.ringT), v("beatT", r.beatT);
 }
 

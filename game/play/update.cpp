@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "../core/game.h"
+#include "../farlands/farlands.h"
 #include "entities.h"
 #include "hud.h"
 #include "../online/relay.h"
@@ -41,7 +42,8 @@ double angDiff(double a, double b) {
 
 const PlayerRec& camObj(const Game& g) {
   const PlayerRec& me = g.ME();
-  if (g.NET.run && me.s != PS_ALIVE && me.s != PS_SCARE && g.specId >= 0 && size_t(g.specId) < g.PLAYERS.size())
+  if (g.NET.run && !g.run.moon && me.s != PS_ALIVE && me.s != PS_SCARE && g.specId >= 0 &&
+      size_t(g.specId) < g.PLAYERS.size())
     return g.PLAYERS[size_t(g.specId)];
   return me;
 }
@@ -128,10 +130,22 @@ void update(Game& g, double dt) {
   g.run.timePlayed += dt;
   g.clock += dt;
   syncMe(g);
+  if (g.run.moon) {
+    // On the moon; in a party run the school goes on for the others.
+    updateMoon(g, dt);
+    if (g.state != S_PLAY) return;
+    if (g.NET.run) {
+      worldTick(g, dt);
+      if (g.state == S_PLAY && g.NET.run) netTick(g, dt);
+      if (g.state != S_PLAY) return;
+    }
+    hudTick(g, dt);
+    return;
+  }
   bool freeze = false;
   if (g.ME().s == PS_ALIVE) freeze = updatePlayer(g, dt);
   else if (g.ME().s != PS_SCARE) updateSpectate(g);
-  if (g.state != S_PLAY) return;
+  if (g.state != S_PLAY || g.run.moon) return;
   syncMe(g);
   if (g.run.ending) {
     updateEnding(g, dt);

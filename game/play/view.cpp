@@ -57,6 +57,17 @@ void buildView(Game& g) {
   const bool local = g.specId < 0;
   const Run& run = g.run;
   View& v = g.view;
+  v.moon = run.moon ? &*run.moon : nullptr;
+  if (v.moon) {
+    // The moon is drawn from the local player's eyes as they are; its renderer steps the camera itself.
+    v.x = g.P.x;
+    v.y = g.P.y;
+    v.a = g.P.a;
+    v.pitch = g.P.pitch;
+    v.camZ = EYE + g.P.bobZ;
+    v.bills.clear();
+    return;
+  }
   const PlayerRec& cam = local ? g.ME() : g.PLAYERS[size_t(g.specId)];
   double angle = cam.a, pitch = cam.pitch;
   double camZ = local ? EYE + g.P.bobZ : EYE;

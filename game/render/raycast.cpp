@@ -7,6 +7,7 @@
 
 #include "../core/rng.h"
 #include "../core/world.h"
+#include "../farlands/render_moon.h"
 #include "renderer.h"
 #include "tables.h"
 #include "view.h"
@@ -62,21 +63,6 @@ void placeBillboards(Renderer& R, const View& v, const Camera& c) {
   }
 }
 
-// Stable far-to-near order; insertion sort allocates nothing and the lists are short.
-void sortFarFirst(Renderer& R) {
-  std::vector<int>& o = R.order;
-  const double* depth = R.depth.data();
-  for (size_t i = 1; i < o.size(); i++) {
-    const int v = o[i];
-    const double d = depth[v];
-    size_t j = i;
-    while (j > 0 && depth[o[j - 1]] < d) {
-      o[j] = o[j - 1];
-      j--;
-    }
-    o[j] = v;
-  }
-}
 
 void drawBillboards(Renderer& R, const View& v, const Camera& c) {
   const int W = R.RW, H = R.RH;
@@ -464,10 +450,27 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
   }
 }
 
+}  // namespace
+
+// Stable far-to-near order; insertion sort allocates nothing and the lists are short.
+void sortFarFirst(Renderer& R) {
+  std::vector<int>& o = R.order;
+  const double* depth = R.depth.data();
+  for (size_t i = 1; i < o.size(); i++) {
+    const int v = o[i];
+    const double d = depth[v];
+    size_t j = i;
+    while (j > 0 && depth[o[j - 1]] < d) {
+      o[j] = o[j - 1];
+      j--;
+    }
+    o[j] = v;
+  }
+}
+
 void lensPass(uint32_t* fb, const uint32_t* src, const uint32_t* fish, size_t n) {
   for (size_t i = 0; i < n; i++) fb[i] = src[fish[i]];
 }
-}  // namespace
 
 void levelTable(uint32_t* lvOf, int amb, int minLv, double a, double b, uint32_t scale) {
   auto raised = [a, b](int cv) { return int32_t(cv * a * b) >> 16; };
@@ -498,6 +501,10 @@ void levelTable(uint32_t* lvOf, int amb, int minLv, double a, double b, uint32_t
 
 void render(Renderer& R, const World& w, const View& v) {
   if (R.RW == 0) return;
+  if (v.moon) {
+    renderMoon(R, *v.moon, v);
+    return;
+  }
   const Camera cam = setUpCamera(R, v);
   castRays(R, w, cam, v.exitOpen);
   groupColumns(R);

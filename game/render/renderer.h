@@ -76,6 +76,9 @@ struct Renderer {
   // Baked surfaces.
   std::vector<uint32_t> WALLTEX[7];
   std::vector<uint32_t> WALLX, DOORX, FLOORS, CEILS, MOONTEX, MISSTEX;
+  // The Farlands: the sky panorama, each column's angle from the view direction, and the ground's corner grids.
+  std::vector<uint32_t> SKY;
+  std::vector<float> MCOLA, cornerX, cornerY;
   Sprite SPR[SP_COUNT];
   Picture SCARE[SC_COUNT];  // the jumpscare pictures, as decoded
   // This frame's billboards: their depths (parallel to the view's list), the drawn ones far first, name tags.
@@ -97,6 +100,7 @@ void fields(V& v, Renderer& R) {
   v("ROWD", R.ROWD), v("ROWF", R.ROWF), v("ROWA", R.ROWA), v("KFOG", R.KFOG, READ_ONLY);
   v("resIdx", R.resIdx, READ_ONLY), v("resAuto", R.resAuto), v("RW", R.RW, READ_ONLY), v("RH", R.RH, READ_ONLY);
   v("SRC", R.SRC), v("FB", R.FB), v("ZB", R.ZB), v("CONE", R.CONE), v("FISH", R.FISH);
+  v("MOONTEX", R.MOONTEX), v("MISSTEX", R.MISSTEX), v("SKY", R.SKY), v("MCOLA", R.MCOLA);
   v("PLANE", R.PLANE, READ_ONLY), v("SEEN_COS", R.SEEN_COS, READ_ONLY), v("VIS_COS", R.VIS_COS, READ_ONLY);
   v.keyed("SPR", R.SPR, [](int s) { return SPRITES[s].name; }, [](const Sprite& s) { return loaded(s); });
   v.keyed("SCARE", R.SCARE, [](int s) { return SCARE_NAMES[s]; }, [](const Picture& p) { return loaded(p); });

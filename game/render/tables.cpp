@@ -143,6 +143,8 @@ void setRes(Renderer& R, int idx) {
   R.SRC.assign(n, 0xFF000000u);
   R.ZB.assign(W, 0.0f);
   R.PLANE = 0.5 * W / H;
+  R.MCOLA.resize(size_t(W));
+  for (int x = 0; x < W; x++) R.MCOLA[size_t(x)] = float(std::atan((2 * (x + 0.5) / W - 1) * R.PLANE));
   const double half = std::atan(R.PLANE);
   R.SEEN_COS = std::cos(half + 5 * PI / 180);
   R.VIS_COS = std::cos(half + 11 * PI / 180);

@@ -5,6 +5,8 @@
 
 namespace dm {
 
+struct Moon;
+
 // An object to draw upright at a world position.
 struct Billboard {
   double x, y;
@@ -25,6 +27,7 @@ struct View {
   double clock = 0;
   bool exitOpen = false;
   std::vector<Billboard> bills;  // cleared each frame, so it only grows
+  const Moon* moon = nullptr;    // the Farlands, drawn instead of the school
 };
 
 }  // namespace dm

@@ -34,7 +34,7 @@ struct RecordingPort : dm::ShellPort {
   std::vector<Hud> huds;
   std::vector<Sfx> sfxs;
   std::vector<std::pair<bool, bool>> hudOns;
-  int lockAsks = 0;
+  int lockAsks = 0, moonArts = 0, audioSyncs = 0, crashScreens = 0;
   void log(std::string_view e) override { logs.emplace_back(e); }
   void say(std::string_view t) override { says.emplace_back(t); }
   void hud(std::string_view p, double v, std::string_view t) override { huds.push_back({std::string(p), v, std::string(t)}); }
@@ -59,4 +59,7 @@ struct RecordingPort : dm::ShellPort {
   void saveProf(std::string_view s, int rot) override { profs.push_back(std::string(s) + ":" + std::to_string(rot)); }
   void relay(std::string_view to, std::string_view j) override { relays.push_back(std::string(to) + " " + std::string(j)); }
   void netSend(std::string_view j) override { sent.emplace_back(j); }
+  void moonArt() override { moonArts++; }
+  void syncAudio() override { audioSyncs++; }
+  void crashScreen() override { crashScreens++; }
 };
