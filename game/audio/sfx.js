@@ -297,6 +297,16 @@ export const sfxPort = {
   // A catalogue entry: a and b are its volume and stereo position, or running for step, on for light, and the
   // length and the death flag for scare.
   sfx(name, a, b) {
+    // The Farlands' broken sound, now or a in milliseconds; the crash's stuck sound.
+    if (name === 'glitchSound') {
+      if (a > 0) setTimeout(glitchSound, a);
+      else glitchSound();
+      return;
+    }
+    if (name === 'crashBuzz') {
+      crashBuzz();
+      return;
+    }
     if (!Object.hasOwn(sfx, name)) return;
     if (name === 'step' || name === 'light') sfx[name](a !== 0);
     else if (name === 'scare') sfx.scare(a, b ? 'death' : 'none');

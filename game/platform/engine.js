@@ -9,8 +9,11 @@ const PORT = {
   wantLock: [], sfx: ['text', 'num', 'num'], playSnd: ['text', 'num', 'bool'],
   voice: ['num', 'text', 'num', 'bool', 'num'], steer: ['num', 'num', 'num'], hush: ['num', 'num'],
   hum: ['num', 'num'], shake: ['text', 'bool'], buzz: ['text'], ach: ['text'], saveProf: ['text', 'num'],
-  relay: ['text', 'text'], netSend: ['text'],
+  relay: ['text', 'text'], netSend: ['text'], moonArt: [], syncAudio: [], crashScreen: [],
 };
+
+// The Farlands' shapes in the engine's order.
+export const SHAPES = ['pyr', 'ball', 'ring', 'cyl', 'cone', 'cube'];
 
 // The kinds of the engine's fields, as its field table lists them.
 export const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
@@ -149,6 +152,32 @@ export const engine = {
   sprites,
   loadSprite: (name, rgba, w, h, glow) =>
     withBytes(rgba, (p, bytes) => withText(name, (s, len) => E.loadSprite(s, len, p, bytes, w, h, glow) === 1)),
+  loadSky: (rgba) => withBytes(rgba, (p, n) => E.loadSky(p, n) === 1),
+  inFarlands: () => E.inFarlands() === 1,
+  enterFarlands: () => E.enterFarlands() === 1,
+  updateMoon: (dt) => E.updateMoon(dt),
+  crash: () => E.crash(),
+  // The cell value at a point, or null outside the Farlands.
+  moonSolid: (x, y) => {
+    const v = E.moonSolid(x, y);
+    return v < 0 ? null : v;
+  },
+  // A fresh moon as a visit builds one: the cells and the shapes.
+  buildMoonWorld: () => {
+    views();
+    const w = E.buildMoonWorld() >> 2;
+    const g = new Uint8Array(memory.buffer, I32[w] >>> 0, I32[w + 1]).slice();
+    const at = I32[w + 2] >>> 0, n = I32[w + 3];
+    const objs = [];
+    for (let i = 0; i < n; i++) {
+      const q = at + i * 48;
+      objs.push({
+        x: F64[q >> 3], y: F64[(q >> 3) + 1], shape: SHAPES[I32[(q + 16) >> 2]], s: F64[(q >> 3) + 3],
+        z: F64[(q >> 3) + 4], bob: F64[(q >> 3) + 5],
+      });
+    }
+    return { g, objs };
+  },
   rnd: () => E.rnd(),
   srnd: () => E.srnd(),
   loadMap: (name) => withText(name, (p, n) => E.loadMap(p, n) === 1),

@@ -167,7 +167,8 @@ const PASSED = ['reset', 'setRes', 'buildRows', 'solid', 'canStand', 'los', 'fat
   'hudTick', 'syncMe', 'angDiff', 'isDown', 'say', 'press', 'toggleLight', 'showMenu', 'startPlay', 'pause',
   'quitToMenu', 'teleport', 'escapeSchool', 'win', 'startEnding', 'updateEnding', 'pickDog', 'finishEnding',
   'scareTick', 'computeVis', 'fmtTime', 'spawnItems', 'interact', 'dropItem', 'useItem', 'selectSlot', 'updateInv',
-  'saveSecret', 'updatePhones', 'updateSmiler', 'vanishSmiler'];
+  'saveSecret', 'updatePhones', 'updateSmiler', 'vanishSmiler', 'enterFarlands', 'updateMoon', 'crash', 'moonSolid',
+  'buildMoonWorld'];
 // Operations on one entity, named by its index; the engine refuses an index that names none.
 const ON_ENTITY = ['die', 'grab', 'pickDest', 'updateHunter', 'updateStalker', 'stalkerThink', 'fetchAway', 'release'];
 

@@ -13,7 +13,7 @@ import { $, esc, clamp } from '../core/text.js';
 import { needLogin, setGuestOk } from '../core/guest.js';
 import { initView, present } from '../render/view.js';
 import { sfxPort, soundHandle } from '../audio/sfx.js';
-import { audioHooks, initSound } from '../audio/audio.js';
+import { audioHooks, initSound, syncAudio } from '../audio/audio.js';
 import { ACH_IDS, PROF, hasAch, onSave, profPort } from '../online/profile.js';
 import { NET, netConnect, netPort, netSend, normServer, onMessages, serverUrl } from '../online/net.js';
 import { doAuth, initAccount, logout, mergeProfile, netUi } from '../online/account.js';
@@ -22,6 +22,7 @@ import { backToParty, drawLobby, initLobby, partyLost } from '../online/lobby.js
 import { hudPort, initHud } from '../ui/hud.js';
 import { MENU, SPSET, drawRun, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
 import { gatePasses, refreshInstall, showGate, wireInstall } from '../ui/gate.js';
+import { buildSky, farlandsPort, initFarlands, moonSprite } from '../farlands/farlands.js';
 
 /* global VERSION -- declared by the document's first script, where the launcher reads it */
 
@@ -42,7 +43,7 @@ const own = {
   needLogin, setGuestOk, assetURL, frameWork, bootMs: null, keyName, saveSettings, goScreen, msgScreen, setNote,
   quitGame, drawRun, wantLock, toggleMute, setTouchMode, setRun, releaseTouch, buzz, goFullscreen, portrait,
   applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach, ACH: ACH_IDS, NET, netConnect, netSend, normServer,
-  serverUrl, logout, doAuth, netUi, backToParty, drawLobby, mergeProfile, drawAch, achSvg,
+  serverUrl, logout, doAuth, netUi, backToParty, drawLobby, mergeProfile, drawAch, achSvg, buildSky, moonSprite,
   get PROF() {
     return PROF;
   },
@@ -67,6 +68,7 @@ for (const key of Object.keys(FLAGS))
 const G = makeHandle(own);
 globalThis.__G = G;
 audioHooks.dur = (name) => (running() ? G.DUR[name] : undefined);
+audioHooks.farlands = () => running() && engine.inFarlands();
 
 function showPerf(f) {
   $('perf').innerHTML = `<b>${Math.round(f.fps)} FPS</b><br>${f.ms.toFixed(1)} ms · ${f.rw}×${f.rh}`;
@@ -110,7 +112,7 @@ async function boot() {
   initSound();
   $('acctPic').src = assetURL('avatar');
   initHud(assetURL);
-  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, ...netPort, wantLock, buzz });
+  await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, ...netPort, ...farlandsPort, wantLock, buzz, syncAudio });
   initView();
   for (const [action, code] of Object.entries(SET.binds)) engine.setBind(action, code);
   FLAGS.perfOn = SET.fps;
@@ -119,6 +121,7 @@ async function boot() {
   onSave((prof) => netSend({ t: 'save', data: prof }));
   onMessages({ ...initAccount(), ...initLobby() }, netUi, partyLost);
   initAch();
+  initFarlands();
   netConnect();
   startTicker();
   refreshInstall();
