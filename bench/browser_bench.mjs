@@ -104,6 +104,18 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
     window.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyW' }));
     work[`${__G.RW}x${__G.RH}`] = Array.from(__G.frameWork).filter((v) => v >= 0);
   }
+  // The same loop on the moon at 640 x 360, turning on the spot (walking might meet a cube and crash).
+  __G.reset();
+  __G.setRes(0);
+  __G.state = 'play';
+  __G.inRun = true;
+  __G.enterFarlands();
+  __G.frameWork.fill(-1);
+  window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowRight' }));
+  await new Promise((r) => setTimeout(r, 3000));
+  window.dispatchEvent(new KeyboardEvent('keyup', { code: 'ArrowRight' }));
+  work[`${__G.RW}x${__G.RH} on the moon`] = Array.from(__G.frameWork).filter((v) => v >= 0);
+  __G.reset();
   // The world tick on hard with the stalker planning, timed 20 ticks at a time: the page's clock is too coarse
   // for one.
   __G.HOLD.on = true;
