@@ -61,6 +61,8 @@ void press(Game& g, const std::string& code) {
     return;
   }
   if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE) return;
+  // On the moon the school's things stay out of reach: nothing to pick up, and an item's effect would never run out.
+  if (g.run.moon) return;
   for (int a = 0; a < ACTION_COUNT; a++) {
     if (g.ctl.binds[a] != code) continue;
     if (a == A_LIGHT) toggleLight(g);

@@ -183,6 +183,12 @@ TEST_F(Farlands, EnteringClearsEveryEffectAndBuildsTheArtOnce) {
   EXPECT_FALSE(enterFarlands(g));
   toggleLight(g);
   EXPECT_TRUE(g.run.lightOn);
+  // Nor do the school's items: their effects would never run out here.
+  g.run.inv[0] = IT_COIL;
+  g.run.sel = 0;
+  press(g, g.ctl.binds[A_USE]);
+  EXPECT_EQ(g.run.boostT, 0);
+  EXPECT_EQ(g.run.inv[0], IT_COIL);
   reset(g);
   EXPECT_FALSE(g.run.moon);
   g.R.SKY.assign(size_t(SKYW) * SKYH, 0xFF000001u);
