@@ -140,23 +140,11 @@ void drawCubes(Renderer& R, const Moon& m, const Cam& c) {
     if (!haveTex) continue;
     const double cmx = 2 * (x + 0.5) / W - 1;
     const double rx = c.dirX + c.plX * cmx, ry = c.dirY + c.plY * cmx;
-    int cellX = int(c.px), cellY = int(c.py);
-    const double deltaX = std::fabs(1 / rx), deltaY = std::fabs(1 / ry);
-    const int stepX = rx < 0 ? -1 : 1, stepY = ry < 0 ? -1 : 1;
-    double sideX = rx < 0 ? (c.px - cellX) * deltaX : (cellX + 1 - c.px) * deltaX;
-    double sideY = ry < 0 ? (c.py - cellY) * deltaY : (cellY + 1 - c.py) * deltaY;
-    int side = 0;
+    GridRay ray(c.px, c.py, rx, ry);
+    const int &cellX = ray.cellX, &cellY = ray.cellY, &side = ray.side;
     bool hit = false;
     for (int s = 0; s < CUBE_STEPS; s++) {
-      if (sideX < sideY) {
-        sideX += deltaX;
-        cellX += stepX;
-        side = 0;
-      } else {
-        sideY += deltaY;
-        cellY += stepY;
-        side = 1;
-      }
+      ray.next();
       if (unsigned(cellX) >= unsigned(MOON_N) || unsigned(cellY) >= unsigned(MOON_N)) break;
       if (m.g[size_t(cellY) * MOON_N + cellX] == MC_CUBE) {
         hit = true;
@@ -164,7 +152,7 @@ void drawCubes(Renderer& R, const Moon& m, const Cam& c) {
       }
     }
     if (!hit) continue;
-    const double perp = side == 0 ? sideX - deltaX : sideY - deltaY;
+    const double perp = ray.perp();
     R.ZB[size_t(x)] = float(perp);
 
     // The face crossed, from corner a to corner b.

@@ -33,11 +33,6 @@ inline int distIndex(double d) {
   return k < DMAX - 1 ? int(k) : DMAX - 1;
 }
 
-// Distance along a ray, in units of its step, to the first grid line it crosses on one axis.
-inline double firstSide(double p, int cell, double r, double delta) {
-  return r < 0 ? (p - cell) * delta : (cell + 1 - p) * delta;
-}
-
 // The light floor of a billboard, or of an enemy by its distance.
 inline int lightFloor(const Billboard& b, double d, float fogk) {
   const int base = b.glow >= 0 ? b.glow : (d < ENEMY_NEAR ? ENEMY_GLOW_NEAR : ENEMY_GLOW_FAR);
@@ -152,11 +147,11 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
   for (int x = 0; x < W; x++) {
     const double c = 2 * (x + 0.5) / W - 1;
     const double rx = dirX + plX * c, ry = dirY + plY * c;
-    int cellX = int(px), cellY = int(py);
-    const double deltaX = std::fabs(1 / rx), deltaY = std::fabs(1 / ry);
-    const int stepX = rx < 0 ? -1 : 1, stepY = ry < 0 ? -1 : 1;
-    double sideX = firstSide(px, cellX, rx, deltaX), sideY = firstSide(py, cellY, ry, deltaY);
-    int side = 0, tile = 0, hit = -1, from = cellY * MW + cellX;
+    GridRay ray(px, py, rx, ry);
+    int& cellX = ray.cellX;
+    int& cellY = ray.cellY;
+    int& side = ray.side;
+    int tile = 0, hit = -1, from = cellY * MW + cellX;
     double perp = NO_HIT, u = 0;
     for (int s = 0; s < RAY_STEPS; s++) {
       if (unsigned(cellX) >= unsigned(MW) || unsigned(cellY) >= unsigned(MH)) break;
@@ -184,16 +179,8 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
         }
       }
       from = cell;
-      if (sideX < sideY) {
-        sideX += deltaX;
-        cellX += stepX;
-        side = 0;
-      } else {
-        sideY += deltaY;
-        cellY += stepY;
-        side = 1;
-      }
-      if ((side == 0 ? sideX - deltaX : sideY - deltaY) > fogMax) {
+      ray.next();
+      if (ray.perp() > fogMax) {
         perp = FOG_CUT;
         tile = 0;
         break;
@@ -204,13 +191,12 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
       if (t != T_FLOOR && t != T_DOOR) {
         tile = t;
         hit = nc;
+        perp = ray.perp();
         if (side == 0) {
-          perp = sideX - deltaX;
           const double v = py + perp * ry;
           u = v - std::floor(v);
           if (rx < 0) u = 1 - u;
         } else {
-          perp = sideY - deltaY;
           const double v = px + perp * rx;
           u = v - std::floor(v);
           if (ry > 0) u = 1 - u;

@@ -1,5 +1,6 @@
 // The raycast frame: walls, sliding doors, floors and ceilings, billboards, the lens and the nausea pass.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,31 @@ inline constexpr uint32_t XR_ENT = 0xFF2828FFu;
 inline constexpr uint32_t XR_RUST = 0xFF28AAFFu;
 inline constexpr uint32_t FOG_BLACK = 0xFF000001u;
 inline constexpr uint32_t BLACK = 0xFF000000u;
+
+// A ray's walk across the grid's cells from a point: the cell it is in, the distances along it to the next line on
+// each axis, and which axis the last step crossed.
+struct GridRay {
+  int cellX, cellY, stepX, stepY, side = 0;
+  double deltaX, deltaY, sideX, sideY;
+  GridRay(double px, double py, double rx, double ry)
+      : cellX(int(px)), cellY(int(py)), stepX(rx < 0 ? -1 : 1), stepY(ry < 0 ? -1 : 1), deltaX(std::fabs(1 / rx)),
+        deltaY(std::fabs(1 / ry)), sideX(rx < 0 ? (px - cellX) * deltaX : (cellX + 1 - px) * deltaX),
+        sideY(ry < 0 ? (py - cellY) * deltaY : (cellY + 1 - py) * deltaY) {}
+  // Into the next cell, across whichever line comes first.
+  void next() {
+    if (sideX < sideY) {
+      sideX += deltaX;
+      cellX += stepX;
+      side = 0;
+    } else {
+      sideY += deltaY;
+      cellY += stepY;
+      side = 1;
+    }
+  }
+  // The distance along the view to the line just crossed.
+  double perp() const { return side == 0 ? sideX - deltaX : sideY - deltaY; }
+};
 
 // Draws one frame of the world as the view shows it into SRC, then through the lens (or the nausea pass) into FB,
 // and places the name tags on the finished frame.

@@ -62,4 +62,11 @@ struct RecordingPort : dm::ShellPort {
   void moonArt() override { moonArts++; }
   void syncAudio() override { audioSyncs++; }
   void crashScreen() override { crashScreens++; }
+
+  // How many times an effect of the sound catalogue was played.
+  int sfxCount(const std::string& name) const {
+    int n = 0;
+    for (const Sfx& s : sfxs) n += s.name == name;
+    return n;
+  }
 };

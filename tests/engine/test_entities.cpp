@@ -40,11 +40,6 @@ struct Ents : ::testing::Test {
     e.x = x, e.y = y, e.hx = hx, e.hy = hy, e.blind = 0, e.wait = 0, e.hold = 0;
     return e;
   }
-  int count(const std::string& sfx) const {
-    int n = 0;
-    for (const auto& s : port.sfxs) n += s.name == sfx;
-    return n;
-  }
 };
 }  // namespace
 
@@ -65,7 +60,7 @@ TEST_F(Ents, SpottingByRangeConeAndFlashlight) {
     Entity& e = ent(0, 20.5, 15.5);
     updateHunter(g, e, DT);
     EXPECT_EQ(e.state == ALERTED, c.spotted) << c.profile << " at " << c.dx << (c.light ? " lit" : " dark");
-    if (c.spotted) EXPECT_EQ(count("spotted"), 1);
+    if (c.spotted) EXPECT_EQ(port.sfxCount("spotted"), 1);
   }
   // 95 degrees off the heading, 2 tiles away in the dark: inside hard's cone of 100 degrees, outside normal's 70.
   for (const char* profile : {"normal", "hard"}) {

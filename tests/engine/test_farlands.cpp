@@ -64,11 +64,6 @@ struct Farlands : ::testing::Test {
     port = RecordingPort();
   }
   void cube(int x, int y) { g.run.moon->g[size_t(y) * MOON_N + x] = MC_CUBE; }
-  int sfxCount(const std::string& name) const {
-    int n = 0;
-    for (const auto& s : port.sfxs) n += s.name == name;
-    return n;
-  }
 };
 }  // namespace
 
@@ -247,7 +242,7 @@ TEST_F(Farlands, TheMoonHasNoStaminaAndNoSteps) {
   for (int i = 0; i < 20; i++) update(g, DT);
   EXPECT_NEAR(g.P.x, 48.5 + RUN * 1.0, 1e-9);
   EXPECT_EQ(g.P.stam, stam);
-  EXPECT_EQ(sfxCount("step"), 0);
+  EXPECT_EQ(port.sfxCount("step"), 0);
   EXPECT_GT(std::fabs(g.P.bobZ), 0);
   EXPECT_EQ(g.P.bobX, 0);
   // Broken sounds keep coming, and sometimes a second one a moment later.
@@ -258,7 +253,7 @@ TEST_F(Farlands, TheMoonHasNoStaminaAndNoSteps) {
       echoes++;
       EXPECT_TRUE(s.vol >= 60 && s.vol < 200) << s.vol;
     }
-  const int all = sfxCount("glitchSound");
+  const int all = port.sfxCount("glitchSound");
   EXPECT_GT(all - echoes, 50);  // one every 0.25 to 2.45 s over 100 s
   EXPECT_GT(echoes, 5);
 }
@@ -274,7 +269,7 @@ TEST_F(Farlands, TheCrashTearsTheFrameOnceAndLeavesTheParty) {
   size_t magenta = 0;
   for (uint32_t p : g.R.FB) magenta += p == 0xFFF800F8u;
   EXPECT_GT(magenta, 0u);
-  EXPECT_EQ(sfxCount("crashBuzz"), 1);
+  EXPECT_EQ(port.sfxCount("crashBuzz"), 1);
   EXPECT_EQ(port.audioSyncs, 1);
   EXPECT_EQ(port.crashScreens, 1);
   ASSERT_FALSE(port.hudOns.empty());

@@ -50,11 +50,6 @@ struct Pickups : ::testing::Test {
     return "";
   }
   std::string lastSay() const { return port.says.empty() ? "" : port.says.back(); }
-  int count(const std::string& sfx) const {
-    int n = 0;
-    for (const auto& s : port.sfxs) n += s.name == sfx;
-    return n;
-  }
   void hold(int type, int slot = 0) {
     g.run.inv[slot] = type;
     g.run.sel = slot;
@@ -149,7 +144,7 @@ TEST_F(Pickups, RustCountsOnceWithItsMessagesAndOpensTheExit) {
   hostHandle(g, pick("rust", 99), "me");
   EXPECT_EQ(g.run.got, 1);
   EXPECT_EQ(lastSay(), "RUST 1 / 6");
-  EXPECT_EQ(count("pickup"), 1);
+  EXPECT_EQ(port.sfxCount("pickup"), 1);
 
   PlayerRec bob;
   bob.id = "c7", bob.name = "Bob";
@@ -175,8 +170,8 @@ TEST_F(Pickups, RustCountsOnceWithItsMessagesAndOpensTheExit) {
   }
   EXPECT_EQ(g.run.got, 6);
   EXPECT_TRUE(g.run.exitOpen);
-  EXPECT_EQ(count("pickup"), 3) << "only the finder hears it, and not for the last piece";
-  EXPECT_EQ(count("unlock"), 1);
+  EXPECT_EQ(port.sfxCount("pickup"), 3) << "only the finder hears it, and not for the last piece";
+  EXPECT_EQ(port.sfxCount("unlock"), 1);
 }
 
 TEST_F(Pickups, InteractKeyTakesThroughTheHost) {
@@ -189,7 +184,7 @@ TEST_F(Pickups, InteractKeyTakesThroughTheHost) {
   interact(g);
   EXPECT_EQ(g.run.inv[0], IT_COIL);
   EXPECT_EQ(lastSay(), "COIL");
-  EXPECT_EQ(count("item"), 1);
+  EXPECT_EQ(port.sfxCount("item"), 1);
   g.uiPause = true;
   lay(IT_EIS, r.x - 0.6, r.y, 5);
   interact(g);
@@ -227,7 +222,7 @@ TEST_F(Pickups, FullInventoryRefusesOnceASecondAndAGrantArrivingFullFallsAtTheFe
   interact(g);
   interact(g);
   EXPECT_EQ(lastSay(), "INVENTORY FULL");
-  EXPECT_EQ(count("locked"), 1) << "not repeated within the second";
+  EXPECT_EQ(port.sfxCount("locked"), 1) << "not repeated within the second";
   EXPECT_FALSE(g.run.items[0].taken);
   // The inventory filled up while the answer travelled.
   Msg took;
@@ -273,7 +268,7 @@ TEST_F(Pickups, TheDogOnAPhoneMakesTheSecretPhone) {
   EXPECT_EQ(g.run.items[1].type, IT_SAMSUNG);
   EXPECT_EQ(g.run.items[1].x, 11.4) << "where the phone lay";
   EXPECT_EQ(lastSay(), "THE PHONE... CHANGED");
-  EXPECT_EQ(count("merge"), 1);
+  EXPECT_EQ(port.sfxCount("merge"), 1);
 
   // Near a phone that already rings, the dog is simply dropped.
   start("normal");
@@ -311,7 +306,7 @@ TEST_F(Pickups, EachItemsUse) {
   useItem(g);
   EXPECT_EQ(g.run.inv[0], IT_DOG);
   EXPECT_EQ(lastSay(), "IT LOOKS AT YOU. PUT IT ON A PHONE?");
-  EXPECT_EQ(count("yip"), 1);
+  EXPECT_EQ(port.sfxCount("yip"), 1);
 }
 
 TEST_F(Pickups, SpoiledSweetsThreeInARowAcrossRunsAreRotten) {

@@ -34,11 +34,6 @@ struct Play : ::testing::Test {
   void run(double seconds) {
     for (int i = 0; i < int(std::lround(seconds / DT)); i++) update(g, DT);
   }
-  int sfxCount(const std::string& name) const {
-    int n = 0;
-    for (const auto& s : port.sfxs) n += s.name == name;
-    return n;
-  }
 };
 }  // namespace
 
@@ -141,7 +136,7 @@ TEST_F(Play, DoorOpensWhilePushedAndShutsAfterItsHold) {
     run(s.seconds);
     t += s.seconds;
     EXPECT_NEAR(g.W.doorOpen[size_t(cell)], s.open, 0.01) << "at " << t << " hold " << g.W.doors[size_t(d)].hold;
-    EXPECT_EQ(sfxCount("door"), s.sounds) << "at " << t;
+    EXPECT_EQ(port.sfxCount("door"), s.sounds) << "at " << t;
   }
   EXPECT_LT(port.sfxs[0].vol, 1);
   EXPECT_GT(port.sfxs[0].vol, 0.9);
@@ -165,13 +160,13 @@ TEST_F(Play, NearestRustCracklesWithinNineTiles) {
     r.x = 10.5 + c.dx, r.y = 15.5 + c.dy;
     g.run.rusts = {r};
     run(1.5);
-    ASSERT_EQ(sfxCount("crackle"), c.heard ? 1 : 0) << c.dx << "," << c.dy;
+    ASSERT_EQ(port.sfxCount("crackle"), c.heard ? 1 : 0) << c.dx << "," << c.dy;
     if (!c.heard) continue;
     const auto& s = port.sfxs.back();
     EXPECT_NEAR(s.vol, c.vol, 1e-9);
     EXPECT_NEAR(s.pan, c.pan, 1e-9);
     run(2.45);
-    EXPECT_EQ(sfxCount("crackle"), 2) << "every 2.4 s";
+    EXPECT_EQ(port.sfxCount("crackle"), 2) << "every 2.4 s";
   }
 }
 
@@ -181,7 +176,7 @@ TEST_F(Play, LockedExitSaysHowMuchRustIsMissingAgainAndAgain) {
   run(0.05);
   ASSERT_EQ(port.says.size(), 1u);
   EXPECT_EQ(port.says[0], "LOCKED - 4 RUST LEFT");
-  EXPECT_EQ(sfxCount("locked"), 1);
+  EXPECT_EQ(port.sfxCount("locked"), 1);
   run(1.7);
   EXPECT_EQ(port.says.size(), 1u) << "not while the message shows";
   run(0.15);
@@ -209,7 +204,7 @@ TEST_F(Play, HeartbeatFollowsTheNearerChaser) {
     g.ents[2].x = 10.5 - c.d1;
     threat(g, DT);
     EXPECT_NEAR(g.run.beatT, c.interval, 1e-9) << c.d0 << "/" << c.d1;
-    EXPECT_EQ(sfxCount("beat"), 1);
+    EXPECT_EQ(port.sfxCount("beat"), 1);
     EXPECT_GT(g.run.chaseAmt, 0);
   }
 }
