@@ -84,7 +84,6 @@ function frame(now) {
   if (f.drawn) present(f);
   const ms = performance.now() - t0;
   frameWork[workAt++ % WORK_RING] = ms;
-  if (G.bootMs === null) G.bootMs = performance.now() - T0;
   const closed = engine.frameEnd(ms, document.visibilityState === 'visible');
   if (closed && FLAGS.perfOn) showPerf(closed);
 }
@@ -113,6 +112,8 @@ async function boot() {
   $('acctPic').src = assetURL('avatar');
   initHud(assetURL);
   await startEngine(fromBase64($('engine-wasm').textContent), { ...logPort, ...hudPort, ...menuPort, ...sfxPort, ...profPort, ...netPort, ...farlandsPort, wantLock, buzz, syncAudio });
+  // The pictures decode off the main thread while the textures are painted below; they are baked after.
+  const pictures = loadPictures();
   initView();
   for (const [action, code] of Object.entries(SET.binds)) engine.setBind(action, code);
   FLAGS.perfOn = SET.fps;
@@ -126,9 +127,12 @@ async function boot() {
   startTicker();
   refreshInstall();
   engine.boot(window.innerWidth, window.innerHeight);
-  await loadPictures();
+  await pictures;
   engine.showMenu();
   G.ready = true;
+  // The title's first frame at once; the loop takes over from the next display frame.
+  present(engine.render());
+  G.bootMs = performance.now() - T0;
   startLoop();
 }
 
