@@ -2,7 +2,9 @@
 import { engine } from '../platform/engine.js';
 import { present } from '../render/view.js';
 import { FLAGS } from '../core/flags.js';
-import { BIND_NAMES, DEF_BINDS, DEF_LAYOUT, LAY_ELS, SET, keyName, saveSettings } from '../core/settings.js';
+import {
+  BIND_NAMES, DEF_BINDS, DEF_LAYOUT, LAY_ELS, SENS_MAX, SENS_MIN, SET, keyName, saveSettings,
+} from '../core/settings.js';
 import { SCHEME, applyLayout, inputHooks } from '../core/input.js';
 import { session, setGuestOk } from '../core/guest.js';
 import { $, clamp } from '../core/text.js';
@@ -12,7 +14,6 @@ import { logout, netUi, onUi, stateWord } from '../online/account.js';
 import { clickSound, goScreen, screenHooks } from './screens.js';
 
 const APP = globalThis.DM_APP || null;
-const SENS_MIN = 0.2, SENS_MAX = 3;
 const LAY_SIZE_MIN = 0.6, LAY_SIZE_MAX = 2;
 const LAY_X_MIN = 0.03, LAY_X_MAX = 0.97, LAY_Y_MIN = 0.05, LAY_Y_MAX = 0.95;
 // A mouse press this soon after a row was clicked is the same click, not the new binding.
@@ -103,10 +104,13 @@ export function openSettings(tab) {
   $('set').hidden = false;
 }
 
+// The layout editor belongs to the panel: closing the panel (a party run starting, play resuming) closes it too,
+// unsaved, so that it never stays over the game.
 export function closeSettings() {
   setOpen = false;
   remapAction = null;
   $('set').hidden = true;
+  if (layOpen) closeLayout();
 }
 
 // The touch scheme's list: what each on-screen control does.

@@ -261,6 +261,14 @@ test('the layout editor on a phone: drag, size, SAVE and reload; RESET and CANCE
     await pressUntil(page, '#sCtlBtn', editor, { tap: true });
     await page.keyboard.press('Escape');
     assert.deepEqual(await page.evaluate(() => [document.getElementById('lay').hidden, __G.setOpen]), [true, true]);
+    // Closing the panel (as the start of a party run does) takes the open editor with it, unsaved.
+    await pressUntil(page, '#sCtlBtn', editor, { tap: true });
+    await drag('bAct', [0.4 * W, 0.4 * H]);
+    s = await page.evaluate(() => {
+      __G.closeSettings();
+      return { lay: document.getElementById('lay').hidden, set: document.getElementById('set').hidden, bAct: __G.SET.layout.bAct };
+    });
+    assert.deepEqual(s, { lay: true, set: true, bAct: edited.bAct });
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -299,3 +307,38 @@ test('every change is saved at once and found again after a reload: sensitivity,
     assert.equal((await stored(page)).fps, false);
     assert.deepEqual(errors, []);
   }));
+
+// A login saved on this device counts at once, offline too.
+function savedLogin() {
+  if (!sessionStorage.getItem('seeded')) {
+    localStorage.setItem('drevmoor-login', JSON.stringify({ user: 'Ann_1', token: 't0k' }));
+    sessionStorage.setItem('seeded', '1');
+  }
+}
+
+test('the account box: a guest goes to the login screen; an account opens the ONLINE tab, whose LOG OUT signs out', async () => {
+  await withPage(shared.browser, async (page, errors) => {
+    await pressUntil(page, '#lgGuest', () => __G.MENU.screen === 'title');
+    await pressUntil(page, '#acct', () => __G.MENU.screen === 'login');
+    assert.equal(await page.evaluate(() => __G.setOpen), false);
+    assert.deepEqual(errors, []);
+  });
+  await withPage(shared.browser, async (page, errors) => {
+    await pressUntil(page, '#acct', () => __G.setOpen);
+    const r = await page.evaluate(() => ({
+      tab: document.querySelector('.tab.on').textContent, acct: document.getElementById('sAcct').textContent,
+      logout: !document.getElementById('sLogout').hidden, state: document.getElementById('sSrvState').textContent,
+    }));
+    assert.deepEqual(r, { tab: 'ONLINE', acct: 'Ann_1', logout: true,
+      state: 'Status: no server set. Leave the box empty to use the built-in address.' });
+    await page.fill('#sSrv', '  ws://127.0.0.1:9/ws  ');
+    await page.click('#sSrvGo');
+    assert.equal((await stored(page)).server, 'ws://127.0.0.1:9/ws');
+    assert.match(await page.textContent('#sSrvState'), /^Status: \S.* · ws:\/\/127\.0\.0\.1:9\/ws\. Leave the box empty/);
+    await page.click('#sLogout');
+    await page.waitForFunction(() => __G.MENU.screen === 'login');
+    assert.deepEqual(await page.evaluate(() => [__G.setOpen, localStorage.getItem('drevmoor-login'),
+      document.getElementById('acctName').textContent]), [false, null, 'GUEST']);
+    assert.deepEqual(errors, []);
+  }, { init: savedLogin });
+});
