@@ -51,7 +51,7 @@ const REBINDS = [
     binds: { light: 'KeyF', interact: 'KeyE' }, shown: 'F' },
   { name: 'a modifier is a key like any other', action: 'run', input: { key: 'ControlLeft' },
     binds: { run: 'ControlLeft' }, shown: 'CTRL' },
-  { name: 'a left press on the panel after 250 ms binds the mouse, and its click presses nothing', action: 'drop',
+  { name: 'a left press on the backdrop after 250 ms binds the mouse, and its click closes nothing', action: 'drop',
     input: { mouse: true }, binds: { drop: 'Mouse0', use: 'KeyQ' }, shown: 'LEFT CLICK' },
 ];
 
@@ -76,8 +76,8 @@ test('rebinding: swaps, Escape, modifiers and mouse buttons; each change saved a
         assert.ok(early[1] < 250, `the press came ${early[1]} ms after the click`);
         assert.equal(early[0], c.action, 'a press within 250 ms is ignored');
         await page.waitForFunction(() => performance.now() - __G.remapAt > 250);
-        // The press lands on another row's button: the click that follows must not make that row wait.
-        await page.click(bindButton('mute'));
+        // The press lands on the backdrop: the click that follows must not close the panel.
+        await page.mouse.click(8, 8);
       }
       const r = await page.evaluate(() => ({ waiting: __G.remapAction, open: __G.setOpen, binds: { ...__G.SET.binds } }));
       assert.equal(r.waiting, null, c.name);
