@@ -22,8 +22,12 @@ export const LOCK = { hadLock: false, lockAt: 0 };
 export const TI = { mx: 0, my: 0, run: false, stickId: null, lookId: null, sx: 0, sy: 0, lx: 0, ly: 0, moved: 0 };
 export const SCHEME = { touchMode: false };
 
-// Hooks the screens fill: opening the settings, and whether a text field or the settings hold the keyboard.
-export const inputHooks = { settingsOpen: () => false, closeSettings() {} };
+// Hooks the settings panel fills: whether it or its layout editor is open and closing them, a rebind waiting for
+// a key or mouse button, the frame-rate readout, the launcher's full screen, and a change of control scheme.
+export const inputHooks = {
+  settingsOpen: () => false, closeSettings() {}, layoutOpen: () => false, closeLayout() {}, remapTo: () => false,
+  remapMouse: () => false, setFps() {}, setAppFull() {}, touchChanged() {},
+};
 
 const $ = (id) => document.getElementById(id);
 const view = () => $('view');
@@ -124,6 +128,7 @@ export function setTouchMode(on) {
   engine.setTouchMode(on);
   if (on && locked()) document.exitPointerLock();
   applyLayout();
+  inputHooks.touchChanged();
 }
 
 // Places the touch controls where the saved layout puts them.
@@ -132,10 +137,11 @@ export function applyLayout() {
     const el = $(id);
     if (!el) continue;
     if (id === 'inv') {
-      el.style.left = el.style.top = el.style.transform = '';
+      el.style.left = el.style.top = el.style.bottom = el.style.transform = '';
       if (SCHEME.touchMode) {
         el.style.left = e.x * 100 + '%';
         el.style.top = e.y * 100 + '%';
+        el.style.bottom = 'auto';
         el.style.transform = `translate(-50%, -50%) scale(${e.s})`;
       }
       continue;
@@ -164,10 +170,15 @@ function looksMobile() {
 }
 
 function keyDown(e) {
+  // While a rebind waits, every key is the new binding and nothing else.
+  if (inputHooks.remapTo(e.code)) {
+    e.preventDefault();
+    return;
+  }
   if (APP) {
     if (e.code === 'F11' || (e.code === 'Enter' && e.altKey)) {
       e.preventDefault();
-      if (APP.fullscreen) APP.fullscreen(!APP.full);
+      inputHooks.setAppFull(!APP.full);
       return;
     }
     if (e.code === 'F5' || (e.ctrlKey && CTRL_BLOCKED.has(e.code))) e.preventDefault();
@@ -177,13 +188,17 @@ function keyDown(e) {
   if (SUPPRESSED.has(e.code)) e.preventDefault();
   if (e.repeat) return;
   engine.key(e.code, true);
+  if (e.code === 'Escape' && inputHooks.layoutOpen()) {
+    inputHooks.closeLayout();
+    return;
+  }
   if (e.code === 'Escape' && inputHooks.settingsOpen()) {
     inputHooks.closeSettings();
     return;
   }
   if (inputHooks.settingsOpen()) return;
   if (e.code === 'KeyP' && !Object.values(SET.binds).includes('KeyP')) {
-    togglePerf();
+    inputHooks.setFps(!FLAGS.perfOn);
     return;
   }
   if (e.code === 'Escape' && FLAGS.noLock && inPlay()) {
@@ -205,12 +220,8 @@ function press(code) {
   else engine.press(code);
 }
 
-export function togglePerf() {
-  FLAGS.perfOn = !FLAGS.perfOn;
-  $('perf').hidden = !FLAGS.perfOn;
-}
-
 function mouseDown(e) {
+  if (inputHooks.remapMouse(e)) return;
   if (SCHEME.touchMode || !inPlay()) return;
   if (!locked() && !FLAGS.noLock) return;
   const code = 'Mouse' + e.button;
@@ -344,7 +355,6 @@ function refit() {
 export function initInput() {
   setTouchMode(looksMobile());
   applyLayout();
-  $('perf').hidden = !FLAGS.perfOn;
   // A key press or click starts the sound, or brings this copy back in front.
   for (const type of ['keydown', 'pointerdown', 'touchend']) window.addEventListener(type, gesture, true);
   window.addEventListener('keydown', keyDown);

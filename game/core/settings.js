@@ -27,7 +27,7 @@ export const LAY_ELS = {
   inv: { name: 'ITEMS', w: 190, h: 90, shape: 'box' },
 };
 const SIZE_MIN = 0.5, SIZE_MAX = 2.2;
-const SENS_MIN = 0.2, SENS_MAX = 3;
+export const SENS_MIN = 0.2, SENS_MAX = 3;
 const GFX_LEVELS = ['auto', 0, 1, 2, 3];
 
 // Display names of input codes that are not simply their letter or digit.

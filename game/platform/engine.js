@@ -16,6 +16,8 @@ const PORT = {
 export const SHAPES = ['pyr', 'ball', 'ring', 'cyl', 'cone', 'cube'];
 
 // The kinds of the engine's fields, as its field table lists them.
+// The field flag of a value that only the engine writes.
+const FIELD_READ_ONLY = 1;
 export const FT = { F64: 0, F32: 1, I32: 2, U32: 3, U8: 4, I16: 5, BOOL: 6, ENUM: 7, STRING: 8, LIST: 9, MAP: 10, NONE: 11 };
 
 let E = null;
@@ -232,6 +234,17 @@ export const engine = {
     if (!f) return undefined;
     views();
     return f.type === FT.BOOL ? new Uint8Array(memory.buffer, f.ptr, 1)[0] !== 0 : F64[f.ptr >> 3];
+  },
+  // Writes a flag or number of the engine's records by its path; false for a field that is read-only or not plain.
+  setField(name, v) {
+    const f = fieldTable().fields.find((x) => x.name === name);
+    if (!f || f.flags & FIELD_READ_ONLY) return false;
+    views();
+    if (f.type === FT.BOOL) new Uint8Array(memory.buffer, f.ptr, 1)[0] = v ? 1 : 0;
+    else if (f.type === FT.F64) F64[f.ptr >> 3] = Number(v);
+    else if (f.type === FT.I32) I32[f.ptr >> 2] = Number(v);
+    else return false;
+    return true;
   },
   alive: () => E.alive() === 1,
   stamOut: () => E.stamOut() === 1,

@@ -5,7 +5,7 @@ import { makeHandle } from './handle.js';
 import { FLAGS } from '../core/flags.js';
 import {
   LOCK, SCHEME, TI, applyLayout, buzz, goFullscreen, initInput, portrait, releaseTouch, setRun, setTouchMode, toggleMute,
-  togglePerf, wantLock,
+  wantLock,
 } from '../core/input.js';
 import { LOG, addLog, logPort } from '../core/log.js';
 import { SET, keyName, saveSettings } from '../core/settings.js';
@@ -23,6 +23,10 @@ import { hudPort, initHud } from '../ui/hud.js';
 import { MENU, SPSET, drawRun, goScreen, initScreens, menuPort, msgScreen, quitGame, setNote } from '../ui/screens.js';
 import { gatePasses, refreshInstall, showGate, wireInstall } from '../ui/gate.js';
 import { buildSky, farlandsPort, initFarlands, moonSprite } from '../farlands/farlands.js';
+import {
+  applyGfx, closeLayout, closeSettings, drawControls, initSettings, laySel, layWork, openLayout, openSettings, remapAction,
+  remapAt, remapTo, setAppFull, setFps, setOpen,
+} from '../ui/settings.js';
 
 /* global VERSION -- declared by the document's first script, where the launcher reads it */
 
@@ -44,8 +48,26 @@ const own = {
   quitGame, drawRun, wantLock, toggleMute, setTouchMode, setRun, releaseTouch, buzz, goFullscreen, portrait,
   applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach, ACH: ACH_IDS, NET, netConnect, netSend, normServer,
   serverUrl, logout, doAuth, netUi, backToParty, drawLobby, mergeProfile, drawAch, achSvg, buildSky, moonSprite,
+  openSettings, closeSettings, setFps, applyGfx, setAppFull, remapTo, drawControls, openLayout, closeLayout,
   get PROF() {
     return PROF;
+  },
+  // The settings panel's state, live: open, the action waiting for a new code and since when, and the layout
+  // editor's working layout and selected control.
+  get setOpen() {
+    return setOpen;
+  },
+  get remapAction() {
+    return remapAction;
+  },
+  get remapAt() {
+    return remapAt;
+  },
+  get layWork() {
+    return layWork;
+  },
+  get laySel() {
+    return laySel;
   },
   runMenu: (title, sub) => menuPort.menu('run', title, sub),
   // The pointer's mode: locked to the view, the fallback without a lock, or neither yet.
@@ -61,7 +83,7 @@ for (const key of Object.keys(FLAGS))
     enumerable: true,
     get: () => FLAGS[key],
     set: (v) => {
-      if (key === 'perfOn' && !!v !== FLAGS.perfOn) togglePerf();
+      if (key === 'perfOn') setFps(v);
       else FLAGS[key] = !!v;
     },
   });
@@ -119,6 +141,7 @@ async function boot() {
   FLAGS.perfOn = SET.fps;
   initInput();
   initScreens();
+  initSettings();
   onSave((prof) => netSend({ t: 'save', data: prof }));
   onMessages({ ...initAccount(), ...initLobby() }, netUi, partyLost);
   initAch();
@@ -127,6 +150,7 @@ async function boot() {
   startTicker();
   refreshInstall();
   engine.boot(window.innerWidth, window.innerHeight);
+  applyGfx();
   await pictures;
   engine.showMenu();
   G.ready = true;
