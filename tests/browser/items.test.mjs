@@ -15,9 +15,11 @@ const frames = (page, n = 3) => page.evaluate((k) => new Promise((done) => {
   next(k);
 }), n);
 
-// The entities out of the way, so the run stays quiet while the test acts.
+// The entities out of the way, so the run stays quiet while the test acts; the scattered items taken away, so that
+// none lies nearer than what a test puts in reach.
 const calm = (page) => page.evaluate(() => {
   for (const e of __G.ents) { e.x = 1.5; e.y = 1.5; e.blind = 1e9; }
+  for (const it of __G.items) it.taken = true;
   __G.smT = 1e9;
 });
 
