@@ -17,7 +17,8 @@ constexpr double TOUCH_TURN = 4.2, TOUCH_MIN_W = 320, TOUCH_TILT = 0.75;
 
 // Whether the player's own looking and acting count now.
 bool inControl(const Game& g) {
-  return g.state == S_PLAY && !g.uiPause && g.run.fx.mode != FX_GRAB && g.ME().s == PS_ALIVE;
+  // On the moon a party member is away from the run, yet still walks and looks there.
+  return g.state == S_PLAY && !g.uiPause && g.run.fx.mode != FX_GRAB && (g.ME().s == PS_ALIVE || g.run.moon);
 }
 }  // namespace
 

@@ -304,10 +304,13 @@ TEST_F(Farlands, APartyMemberGoesAway) {
   bool told = false;
   for (const std::string& r : port.relays) told |= r.find(R"("s":"away")") != std::string::npos;
   EXPECT_TRUE(told);
-  // A mouse button does not switch to watching someone else on the moon.
+  // A mouse button does not switch to watching someone else on the moon, where the mouse still looks around.
   press(g, "Mouse0");
   EXPECT_EQ(g.specId, -1);
   EXPECT_EQ(&camObj(g), &g.ME());
+  const double a = g.P.a;
+  mouseLook(g, 40, 0, 1);
+  EXPECT_NE(g.P.a, a);
 }
 
 // The frame over coded surfaces: every texel names its surface, level, row and column.
