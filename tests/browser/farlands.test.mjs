@@ -3,16 +3,26 @@
 // whose button restarts the game with the achievement kept.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startRun, useBrowser, withPage } from './page.mjs';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { ROOT, startRun, useBrowser, withPage } from './page.mjs';
 
 const shared = useBrowser();
+const SHOTS = join(ROOT, 'test-artifacts', 'farlands');
+mkdirSync(SHOTS, { recursive: true });
 
-// The view's pixel at a fraction of its width and height, as [r, g, b].
-const pixel = (page, fx, fy) => page.evaluate(([x, y]) => {
+// How many of the view's pixels along a row (a fraction of its height) are words of the named engine surface.
+const fromSurface = (page, fy, surface) => page.evaluate(([y, name]) => {
+  const words = new Set(__G[name]);
   const c = document.getElementById('view');
-  const d = c.getContext('2d').getImageData(Math.trunc(x * c.width), Math.trunc(y * c.height), 1, 1).data;
-  return [d[0], d[1], d[2]];
-}, [fx, fy]);
+  const d = c.getContext('2d').getImageData(0, Math.trunc(y * c.height), c.width, 1).data;
+  let n = 0;
+  for (let x = 0; x < c.width; x++) {
+    const i = x * 4;
+    n += words.has((0xFF000000 | (d[i + 2] << 16) | (d[i + 1] << 8) | d[i]) >>> 0);
+  }
+  return n / c.width;
+}, [fy, surface]);
 
 test('sweets and a coil, a run into a wall: the moon, its pause, a cube, the crash and a restart', () =>
   withPage(shared.browser, async (page, errors) => {
@@ -52,13 +62,12 @@ test('sweets and a coil, a run into a wall: the moon, its pause, a cube, the cra
     assert.notEqual(arrival.audio, 'playing');
     assert.equal(await page.textContent('#msg'), 'WHERE...');
 
-    // On the view: the dark sky above, the grey ground below.
+    // On the view: the sky panorama above, the moon's ground below (a high floating shape may cover some sky).
     await page.evaluate(() => { __G.P.pitch = 0; });
     await page.waitForTimeout(100);
-    const [sr, sg, sb] = await pixel(page, 0.5, 0.05);
-    assert.ok(sr + sg + sb < 200 && sb >= sr, `sky ${[sr, sg, sb]}`);
-    const [gr, gg, gb] = await pixel(page, 0.5, 0.95);
-    assert.ok(gr + gg + gb > 150 && Math.abs(gr - gg) < 24 && Math.abs(gg - gb) < 24, `ground ${[gr, gg, gb]}`);
+    assert.ok(await fromSurface(page, 0.05, 'SKY') > 0.7);
+    assert.equal(await fromSurface(page, 0.95, 'MOONTEX'), 1);
+    await page.screenshot({ path: join(SHOTS, 'moon.png') });
 
     // Escape pauses with the question marks, and play resumes on the same moon.
     const grid = await page.evaluate(() => Array.from(__G.moon.g).join(''));
@@ -93,6 +102,7 @@ test('sweets and a coil, a run into a wall: the moon, its pause, a cube, the cra
     assert.match(await page.textContent('#crashText'), /Your achievements were saved before the crash\./);
     assert.match(await page.textContent('#crashDump'), /^Unhandled exception 0xC0000005/);
     assert.equal((await page.textContent('#crashDump')).split('\n').length, 8);
+    await page.screenshot({ path: join(SHOTS, 'crash.png') });
 
     await Promise.all([page.waitForEvent('load'), page.click('#crashBtn')]);
     await page.waitForFunction(() => window.__G && __G.ready);
