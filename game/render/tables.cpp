@@ -40,9 +40,11 @@ const LightTables& lightTables() {
   return t;
 }
 
-// The baked channels of every byte value under every light: LV levels, then the glow's factor of 1 as entry LV.
+namespace {
+// The baked channels of every byte value under every light, each already in its place in the pixel word: LV levels,
+// then the glow's factor of 1 as entry LV.
 struct BakeTables {
-  uint8_t red[256][LV + 1], green[256][LV + 1], blue[256][LV + 1];
+  uint32_t red[256][LV + 1], green[256][LV + 1], blue[256][LV + 1];
 };
 
 const BakeTables& bakeTables() {
@@ -55,8 +57,8 @@ const BakeTables& bakeTables() {
         const double lit = v * k;
         const uint8_t post = T.POST[int(lit < 511 ? lit : 511)];
         b.red[v][l] = post;
-        b.green[v][l] = uint8_t(post * GREEN_K);
-        b.blue[v][l] = uint8_t(post * BLUE_K);
+        b.green[v][l] = uint32_t(uint8_t(post * GREEN_K)) << 8;
+        b.blue[v][l] = uint32_t(uint8_t(post * BLUE_K)) << 16;
       }
     }
     return b;
@@ -64,27 +66,31 @@ const BakeTables& bakeTables() {
   return t;
 }
 
+// A pixel word from its channels; black becomes red 1, since a word of 0 is a sprite's transparency.
+inline uint32_t word(uint32_t channels) { return 0xFF000000u | (channels ? channels : 1u); }
+}  // namespace
+
 std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum) {
   const LightTables& T = lightTables();
   const BakeTables& B = bakeTables();
   // A glowing pixel takes the factor max(LIGHT[l], 1): entry LV while the level is not brighter than that.
-  int plain[LV], glow[LV];
-  for (int l = 0; l < LV; l++) plain[l] = l, glow[l] = T.LIGHT[l] > 1.0f ? l : LV;
+  int glow[LV];
+  for (int l = 0; l < LV; l++) glow[l] = T.LIGHT[l] > 1.0f ? l : LV;
   std::vector<uint32_t> out(size_t(n) * LV, 0);
   // Pixel by pixel, so that a transparent one is passed once and an opaque one read once for all its levels.
   for (int i = 0; i < n; i++) {
     const uint8_t* p = rgba + size_t(i) * 4;
     if (p[3] < 128) continue;
     const int r = p[0], g = p[1], b = p[2];
-    const int* level = glowSum && r + g + b > glowSum ? glow : plain;
-    const uint8_t *red = B.red[r], *green = B.green[g], *blue = B.blue[b];
+    const uint32_t *red = B.red[r], *green = B.green[g], *blue = B.blue[b];
     uint32_t* dst = out.data() + i;
-    for (int l = 0; l < LV; l++) {
-      const int k = level[l];
-      uint32_t R = red[k];
-      const uint32_t G = green[k], Bl = blue[k];
-      if (!R && !G && !Bl) R = 1;
-      dst[size_t(l) * n] = 0xFF000000u | (Bl << 16) | (G << 8) | R;
+    if (glowSum && r + g + b > glowSum) {
+      for (int l = 0; l < LV; l++, dst += n) {
+        const int k = glow[l];
+        *dst = word(red[k] | green[k] | blue[k]);
+      }
+    } else {
+      for (int l = 0; l < LV; l++, dst += n) *dst = word(red[l] | green[l] | blue[l]);
     }
   }
   return out;
