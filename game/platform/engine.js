@@ -228,12 +228,14 @@ export const engine = {
   abortRun: (reason) => withText(reason, (p, n) => E.abortRun(p, n)),
   nextSpectate: () => E.nextSpectate(),
   ticker: (now) => E.ticker(now) === 1,
-  // A number or flag of the engine's records by its path, as the debug handle lists it.
+  // A number or flag of the engine's records by its path, as the debug handle lists it; undefined for other kinds.
   field(name) {
     const f = fieldTable().fields.find((x) => x.name === name);
     if (!f) return undefined;
     views();
-    return f.type === FT.BOOL ? new Uint8Array(memory.buffer, f.ptr, 1)[0] !== 0 : F64[f.ptr >> 3];
+    if (f.type === FT.BOOL) return new Uint8Array(memory.buffer, f.ptr, 1)[0] !== 0;
+    if (f.type === FT.I32) return I32[f.ptr >> 2];
+    return f.type === FT.F64 ? F64[f.ptr >> 3] : undefined;
   },
   // Writes a flag or number of the engine's records by its path; false for a field that is read-only or not plain.
   setField(name, v) {

@@ -69,7 +69,9 @@ function markGfx() {
 export function applyGfx() {
   const auto = SET.gfx === 'auto';
   engine.setField('resAuto', auto);
-  engine.setRes(auto ? (SCHEME.touchMode ? AUTO_TOUCH : AUTO_PC) : SET.gfx);
+  // A resolution's tables take a while to build: a level already in force is kept as it is.
+  const level = auto ? (SCHEME.touchMode ? AUTO_TOUCH : AUTO_PC) : SET.gfx;
+  if (engine.field('resIdx') !== level) engine.setRes(level);
   markGfx();
   if (STILL.has(engine.state())) present(engine.render());
 }
