@@ -30,6 +30,21 @@ const browser = await launch();
 const { page } = await open(browser);
 const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
   const res = {};
+  const m = (v) => [...v].sort((p, q) => p - q)[v.length >> 1];
+  // Milliseconds per call of fn, over a batch.
+  const timed = (fn) => {
+    const t = performance.now();
+    for (let i = 0; i < BATCH; i++) fn();
+    return (performance.now() - t) / BATCH;
+  };
+  // The frame loop's work per frame while a key is held for 3 s.
+  const holding = async (code) => {
+    __G.frameWork.fill(-1);
+    window.dispatchEvent(new KeyboardEvent('keydown', { code }));
+    await new Promise((r) => setTimeout(r, 3000));
+    window.dispatchEvent(new KeyboardEvent('keyup', { code }));
+    return Array.from(__G.frameWork).filter((v) => v >= 0);
+  };
   __G.HOLD.on = true;
   // Warm up first, with pauses in which the browser's optimizing compiler can finish the engine's hot code.
   for (let i = 0; i < 40; i++) {
@@ -49,14 +64,9 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
       __G.clock = 1.3;
       const render = [], put = [];
       for (let r = 0; r < ROUNDS; r++) {
-        let t = performance.now();
-        for (let i = 0; i < BATCH; i++) __G.render();
-        render.push((performance.now() - t) / BATCH);
-        t = performance.now();
-        for (let i = 0; i < BATCH; i++) __G.present();
-        put.push((performance.now() - t) / BATCH);
+        render.push(timed(__G.render));
+        put.push(timed(__G.present));
       }
-      const m = (v) => [...v].sort((p, q) => p - q)[v.length >> 1];
       res[`${name}@${__G.RW}x${__G.RH}`] = { renderMs: m(render), putMs: m(put), px };
     }
   }
@@ -74,17 +84,10 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
       __G.reset();
       __G.state = 'play';
       __G.lightOn = true;
-      let t = performance.now();
-      for (let i = 0; i < BATCH; i++) __G.step(1 / 60);
-      step.push((performance.now() - t) / BATCH);
-      t = performance.now();
-      for (let i = 0; i < BATCH; i++) __G.render();
-      render.push((performance.now() - t) / BATCH);
-      t = performance.now();
-      for (let i = 0; i < BATCH; i++) __G.present();
-      put.push((performance.now() - t) / BATCH);
+      step.push(timed(() => __G.step(1 / 60)));
+      render.push(timed(__G.render));
+      put.push(timed(__G.present));
     }
-    const m = (v) => [...v].sort((p, q) => p - q)[v.length >> 1];
     parts[`${__G.RW}x${__G.RH}`] = { step: m(step) - m(put), render: m(render) - m(put), put: m(put) };
   }
   // The real frame loop in play (update, render and HUD) at 640 x 360 and 480 x 270, walking down the hallway; the
@@ -98,11 +101,7 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
     __G.state = 'play';
     __G.lightOn = true;
     __G.HOLD.on = false;
-    __G.frameWork.fill(-1);
-    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyW' }));
-    await new Promise((r) => setTimeout(r, 3000));
-    window.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyW' }));
-    work[`${__G.RW}x${__G.RH}`] = Array.from(__G.frameWork).filter((v) => v >= 0);
+    work[`${__G.RW}x${__G.RH}`] = await holding('KeyW');
   }
   // The same loop on the moon at 640 x 360, turning on the spot (walking might meet a cube and crash).
   __G.reset();
@@ -110,11 +109,7 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
   __G.state = 'play';
   __G.inRun = true;
   __G.enterFarlands();
-  __G.frameWork.fill(-1);
-  window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowRight' }));
-  await new Promise((r) => setTimeout(r, 3000));
-  window.dispatchEvent(new KeyboardEvent('keyup', { code: 'ArrowRight' }));
-  work[`${__G.RW}x${__G.RH} on the moon`] = Array.from(__G.frameWork).filter((v) => v >= 0);
+  work[`${__G.RW}x${__G.RH} on the moon`] = await holding('ArrowRight');
   __G.reset();
   // The world tick on hard with the stalker planning, timed 20 ticks at a time: the page's clock is too coarse
   // for one.

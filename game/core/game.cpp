@@ -181,6 +181,7 @@ void startPlay(Game& g) {
 }
 
 std::string runSub(const Game& g) {
+  if (g.run.moon) return "???";
   return std::string(g.D().name) + " · rust " + std::to_string(g.run.got) + " / " + std::to_string(g.D().rust);
 }
 
@@ -195,7 +196,7 @@ void pause(Game& g) {
   g.run.hum = false;
   g.port->hum(0, PAUSE_HUSH);
   g.port->hudOn(true, true);
-  g.port->menu("run", "PAUSED", g.run.moon ? "???" : g.run.ending ? "the long hallway" : runSub(g));
+  g.port->menu("run", "PAUSED", g.run.ending ? "the long hallway" : runSub(g));
 }
 
 void openRunMenu(Game& g, const char* title) {
@@ -204,7 +205,7 @@ void openRunMenu(Game& g, const char* title) {
   g.ctl.keys.clear();
   g.ctl.stick.run = false;
   g.port->hudOn(true, true);
-  g.port->menu("run", *title ? title : "MENU", (g.run.moon ? "???" : runSub(g)) + " · the game keeps going");
+  g.port->menu("run", *title ? title : "MENU", runSub(g) + " · the game keeps going");
 }
 
 void quitToMenu(Game& g) {

@@ -159,7 +159,7 @@ void startPlay(Game& g);
 void pause(Game& g);
 void openRunMenu(Game& g, const char* title);
 void quitToMenu(Game& g);
-// The run menu's subtitle: the profile, the rust found and needed.
+// The run menu's subtitle: the profile, the rust found and needed; "???" in the Farlands.
 std::string runSub(const Game& g);
 void step(Game& g, double dt);
 double frameBegin(Game& g, double now, bool hold);

@@ -127,7 +127,8 @@ const poly = (...pts) => (g) => {
 const oval = (x, y, rx, ry, from = 0, to = 2 * Math.PI) => (g) => g.ellipse(x, y, rx, ry, 0, from, to);
 const box = (x, y, w, h) => (g) => g.rect(x, y, w, h);
 
-// Each shape's areas in drawing order: the outline, whether it wears the pattern, and the shade laid over it.
+// Each shape's areas in drawing order: the outline, whether it wears the pattern, the shade laid over it (a colour,
+// or a function making the fill on the surface), and the fill rule.
 const SHAPE_AREAS = {
   pyr: [[poly(48, 4, 6, 90, 48, 92), true], [poly(48, 4, 48, 92, 90, 80), true, 'rgba(0, 0, 0, 0.42)']],
   cone: [[poly(48, 2, 14, 84, 82, 84), true], [oval(48, 84, 34, 9), true, 'rgba(0, 0, 0, 0.42)']],
@@ -147,7 +148,12 @@ const SHAPE_AREAS = {
     g.moveTo(70, 48);
     g.arc(48, 48, 22, 0, 2 * Math.PI);
   }, true, null, 'evenodd']],
-  ball: [[(g) => g.arc(48, 48, 44, 0, 2 * Math.PI), true, 'ball']],
+  ball: [[(g) => g.arc(48, 48, 44, 0, 2 * Math.PI), true, (g) => {
+    const light = g.createRadialGradient(34, 32, 6, 48, 48, 46);
+    light.addColorStop(0, 'rgba(255, 255, 255, 0.18)');
+    light.addColorStop(1, 'rgba(0, 0, 0, 0.55)');
+    return light;
+  }]],
 };
 
 // One shape's sprite record, drawn on a transparent surface.
@@ -163,14 +169,8 @@ export function moonSprite(shape) {
       g.fillStyle = pattern;
       g.fill(rule);
     }
-    if (shade === 'ball') {
-      const light = g.createRadialGradient(34, 32, 6, 48, 48, 46);
-      light.addColorStop(0, 'rgba(255, 255, 255, 0.18)');
-      light.addColorStop(1, 'rgba(0, 0, 0, 0.55)');
-      g.fillStyle = light;
-      g.fill(rule);
-    } else if (shade) {
-      g.fillStyle = shade;
+    if (shade) {
+      g.fillStyle = typeof shade === 'function' ? shade(g) : shade;
       g.fill(rule);
     }
   }
