@@ -28,12 +28,12 @@ constexpr int TEARS = 26, TEAR_MAX = 14, BLOCKS = 18, BLOCK_W = 22, BLOCK_H = 6;
 constexpr double TEAR_SHIFT = 0.4;
 constexpr uint32_t BLOCK_COLOURS[] = {0xFFF800F8u, 0xFF00FF00u, 0xFF050505u, 0xFFFFFFFFu};
 
-// Every corner of the player's square around (x, y) lies in a cell of value v.
-bool corners(const std::vector<uint8_t>& g, double x, double y, int v, bool all) {
+// How many corners of the player's square around (x, y) lie in cells of value v.
+int cornersIn(const std::vector<uint8_t>& g, double x, double y, int v) {
   int n = 0;
   for (const double cx : {x - HALF, x + HALF})
     for (const double cy : {y - HALF, y + HALF}) n += moonSolid(g, cx, cy) == v;
-  return all ? n == 4 : n > 0;
+  return n;
 }
 
 // Tears the finished frame: bands of rows slid sideways with wrap-around, then blocks of broken colour.
@@ -54,8 +54,10 @@ void tearFrame(Renderer& R, Urand& u) {
   for (int k = 0; k < BLOCKS; k++) {
     const int x0 = int(urand(u) * W), y0 = int(urand(u) * H);
     const uint32_t c = BLOCK_COLOURS[k % 4];
-    for (int y = y0; y < std::min(H, y0 + BLOCK_H); y++)
-      std::fill(R.FB.begin() + ptrdiff_t(size_t(y) * W + x0), R.FB.begin() + ptrdiff_t(size_t(y) * W + std::min(W, x0 + BLOCK_W)), c);
+    for (int y = y0; y < std::min(H, y0 + BLOCK_H); y++) {
+      uint32_t* row = R.FB.data() + size_t(y) * W;
+      std::fill(row + x0, row + std::min(W, x0 + BLOCK_W), c);
+    }
   }
 }
 }  // namespace
@@ -111,31 +113,22 @@ void updateMoon(Game& g, double dt) {
   if (g.uiPause) return;
 
   Player& P = g.P;
-  const Controls& c = g.ctl;
-  auto down = [&](int action) { return isDown(c, action) ? 1 : 0; };
-  P.a += (down(A_TURNR) - down(A_TURNL)) * TURN_RATE * dt;
-
-  double f = down(A_FORWARD) - down(A_BACK);
-  double s = down(A_RIGHT) - down(A_LEFT);
-  double mag = 1;
-  if (c.stick.mx != 0 || c.stick.my != 0) {
-    f = -c.stick.my;
-    s = c.stick.mx;
-    mag = std::fmin(1, std::hypot(f, s));
-  }
-  const bool moving = f != 0 || s != 0;
-  const bool running = moving && (down(A_RUN) || c.stick.run);
+  const Intent in = intent(g.ctl);
+  P.a += in.turn * TURN_RATE * dt;
+  const bool moving = in.moving();
+  const bool running = moving && in.run;  // stamina plays no part here
   if (moving) {
-    const double speed = (running ? RUN : WALK * mag) / std::hypot(f, s);
+    const double f = in.f, s = in.s;
+    const double speed = (running ? RUN : WALK * in.mag) / std::hypot(f, s);
     const double dx = std::cos(P.a), dy = std::sin(P.a);
     const double nx = P.x + (dx * f - dy * s) * speed * dt;
     const double ny = P.y + (dy * f + dx * s) * speed * dt;
-    if (corners(m.g, nx, ny, MC_CUBE, false)) {
+    if (cornersIn(m.g, nx, ny, MC_CUBE) > 0) {
       crash(g);
       return;
     }
-    if (corners(m.g, nx, P.y, MC_OPEN, true)) P.x = nx;
-    if (corners(m.g, P.x, ny, MC_OPEN, true)) P.y = ny;
+    if (cornersIn(m.g, nx, P.y, MC_OPEN) == 4) P.x = nx;
+    if (cornersIn(m.g, P.x, ny, MC_OPEN) == 4) P.y = ny;
     P.phase += (running ? STEPS_RUN : STEPS_WALK) * PI * dt;
   }
   for (const MoonShape& o : m.objs)

@@ -96,21 +96,11 @@ bool updatePlayer(Game& g, double dt) {
   const double mult = slow * (run.boostT > 0 ? BOOST_MULT : 1) * (run.spoilT > 0 ? SPOIL_MULT : 1);
 
   // Over the party's run menu every input reads as released.
-  const bool hands = !g.uiPause;
-  auto down = [&](int action) { return hands && isDown(c, action); };
-
-  P.a += ((down(A_TURNR) ? 1 : 0) - (down(A_TURNL) ? 1 : 0)) * TURN_RATE * dt;
-
-  double f = (down(A_FORWARD) ? 1 : 0) - (down(A_BACK) ? 1 : 0);
-  double s = (down(A_RIGHT) ? 1 : 0) - (down(A_LEFT) ? 1 : 0);
-  double magnitude = 1;
-  if (hands && (c.stick.mx != 0 || c.stick.my != 0)) {
-    f = -c.stick.my;
-    s = c.stick.mx;
-    magnitude = std::fmin(1, std::hypot(f, s));
-  }
-  const bool moving = f != 0 || s != 0;
-  const bool running = moving && !dazed && (down(A_RUN) || (hands && c.stick.run)) && !P.out && P.stam > 0;
+  const Intent in = g.uiPause ? Intent{} : intent(c);
+  P.a += in.turn * TURN_RATE * dt;
+  const double f = in.f, s = in.s, magnitude = in.mag;
+  const bool moving = in.moving();
+  const bool running = moving && !dazed && in.run && !P.out && P.stam > 0;
 
   if (running) {
     P.stam -= dt;

@@ -46,6 +46,21 @@ bool isDown(const Controls& c, int action) {
   return false;
 }
 
+Intent intent(const Controls& c) {
+  auto down = [&](int action) { return isDown(c, action) ? 1.0 : 0.0; };
+  Intent in;
+  in.turn = down(A_TURNR) - down(A_TURNL);
+  in.f = down(A_FORWARD) - down(A_BACK);
+  in.s = down(A_RIGHT) - down(A_LEFT);
+  if (c.stick.mx != 0 || c.stick.my != 0) {
+    in.f = -c.stick.my;
+    in.s = c.stick.mx;
+    in.mag = std::fmin(1, std::hypot(in.f, in.s));
+  }
+  in.run = isDown(c, A_RUN) || c.stick.run;
+  return in;
+}
+
 void toggleLight(Game& g) {
   if (g.state != S_PLAY || g.uiPause || g.ME().s != PS_ALIVE || g.run.moon) return;
   g.run.lightOn = !g.run.lightOn;

@@ -52,6 +52,16 @@ void setHeld(Controls& c, const std::string& code, bool down);
 // running is bound to the left Shift.
 bool isDown(const Controls& c, int action);
 
+// What the held keys or the touch stick ask of a body: the turn (right minus left), forward and sideways parts, the
+// stick's push (1 for keys), and run held on its key or the touch toggle.
+struct Intent {
+  double turn = 0, f = 0, s = 0, mag = 1;
+  bool run = false;
+  bool moving() const { return f != 0 || s != 0; }
+};
+// The stick, when it is off centre, replaces the moving keys.
+Intent intent(const Controls& c);
+
 struct Game;
 // One press of a bound key or mouse button during play: the pressed actions in the binding table's order.
 void press(Game& g, const std::string& code);
