@@ -32,7 +32,6 @@ constexpr double SHAPE_NEAR = 0.2, SHAPE_FAR = 45;
 constexpr double BOB_LIFT = 0.12, BOB_RATE = 1.3;
 constexpr uint32_t BLACK = 0xFF000000u;
 
-inline double roundHalfUp(double v) { return std::floor(v + 0.5); }
 // A screen coordinate as a row or column index in 0 ... n; safe for any double, infinities included.
 inline int rowIndex(double v, int n) { return int(std::clamp(v, 0.0, double(n))); }
 
@@ -46,11 +45,11 @@ struct Cam {
 
 Cam stepped(const Renderer& R, const View& v) {
   Cam c{};
-  c.px = roundHalfUp(v.x * POS_STEPS) / POS_STEPS;
-  c.py = roundHalfUp(v.y * POS_STEPS) / POS_STEPS;
+  c.px = jsRound(v.x * POS_STEPS) / POS_STEPS;
+  c.py = jsRound(v.y * POS_STEPS) / POS_STEPS;
   const double unit = TWO_PI / ANGLE_STEPS;
-  c.a = roundHalfUp(v.a / unit) * unit;
-  const double pitch = roundHalfUp(v.pitch * PITCH_STEPS) / PITCH_STEPS;
+  c.a = jsRound(v.a / unit) * unit;
+  const double pitch = jsRound(v.pitch * PITCH_STEPS) / PITCH_STEPS;
   c.dirX = std::cos(c.a);
   c.dirY = std::sin(c.a);
   c.plane = R.PLANE;
@@ -69,7 +68,7 @@ void drawSky(Renderer& R, const Moon& m, const Cam& c) {
     std::fill(R.SRC.begin(), R.SRC.begin() + ptrdiff_t(size_t(end) * W), BLACK);
     return;
   }
-  const double rot = roundHalfUp((m.t * SKY_TURN + m.rot) * SKYW) / SKYW;
+  const double rot = jsRound((m.t * SKY_TURN + m.rot) * SKYW) / SKYW;
   int32_t* su = R.bbCols.data();
   for (int x = 0; x < W; x++) {
     double a = (c.a + double(R.MCOLA[size_t(x)])) / TWO_PI + rot;
@@ -100,8 +99,8 @@ void drawGround(Renderer& R, const Cam& c) {
     for (int col = 0; col < cols; col++) {
       const double cmx = 2.0 * BLOCK * col / W - 1;
       const double rx = c.dirX + c.plX * cmx, ry = c.dirY + c.plY * cmx;
-      R.cornerX[size_t(r) * cols + col] = float(roundHalfUp((c.px + d * rx) * CORNER_STEPS) / CORNER_STEPS);
-      R.cornerY[size_t(r) * cols + col] = float(roundHalfUp((c.py + d * ry) * CORNER_STEPS) / CORNER_STEPS);
+      R.cornerX[size_t(r) * cols + col] = float(jsRound((c.px + d * rx) * CORNER_STEPS) / CORNER_STEPS);
+      R.cornerY[size_t(r) * cols + col] = float(jsRound((c.py + d * ry) * CORNER_STEPS) / CORNER_STEPS);
     }
   }
   for (int y = top; y < H; y++) {
@@ -234,7 +233,7 @@ void drawShapes(Renderer& R, const Moon& m, const Cam& c) {
 }
 }  // namespace
 
-double snap(double v) { return roundHalfUp(v / SNAP) * SNAP; }
+double snap(double v) { return jsRound(v / SNAP) * SNAP; }
 
 void renderMoon(Renderer& R, const Moon& m, const View& v) {
   const int W = R.RW, H = R.RH;

@@ -31,9 +31,9 @@ LightTables makeLightTables() {
   }
   return t;
 }
+}  // namespace
 
 double jsRound(double v) { return std::floor(v + 0.5); }
-}  // namespace
 
 const LightTables& lightTables() {
   static const LightTables t = makeLightTables();

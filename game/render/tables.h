@@ -20,6 +20,8 @@ void fields(V& v, const LightTables& t) {
   v("LIGHT", t.LIGHT), v("BAND", t.BAND), v("POST", t.POST);
 }
 
+// Rounds to the nearest whole number, halves upward (the page's Math.round).
+double jsRound(double v);
 std::vector<uint32_t> bake(const uint8_t* rgba, int n, int glowSum);
 void buildLight(Renderer& R, double fogEnd);
 void buildRows(Renderer& R);
