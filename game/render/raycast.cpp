@@ -10,6 +10,7 @@
 #include "../farlands/render_moon.h"
 #include "renderer.h"
 #include "tables.h"
+#include "textures.h"
 #include "view.h"
 
 namespace dm {
@@ -136,6 +137,7 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
   const uint8_t* extra = w.EXTRA.data();
   const float* doorOpen = w.doorOpen.data();
   const uint8_t* doorAxis = w.doorAxis.data();
+  const uint16_t* wallIdx = R.wallSet.idx.data();
   if (int(R.spans.size()) != W) {
     R.spans.resize(size_t(W));
     R.ceilEnd.resize(size_t(W));
@@ -230,17 +232,17 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
       const int di = distIndex(perp);
       span.flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
       span.amb = R.AMB[di];
+      // The texture's place in the walls' set: WALLTEX 1 to 6 first, then the panelled wall and the steel door.
+      int set = tile - 1;
       if (tile == T_EXIT) {
-        span.tex = R.WALLTEX[exitOpen ? 6 : 3].data();
+        set = exitOpen ? 5 : 2;
         span.amb += int((exitOpen ? 10 : 5) * double(R.FOGK[di]));
       } else if (tile == T_DOOR) {
-        span.tex = extra[hit] ? R.DOORX.data() : R.WALLTEX[2].data();
+        set = extra[hit] ? DOORX_SET : 1;
       } else if (tile == T_BRICK) {
-        span.tex = extra[from] ? R.WALLX.data() : R.WALLTEX[1].data();
-      } else {
-        span.tex = R.WALLTEX[tile].data();
+        set = extra[from] ? WALLX_SET : 0;
       }
-      span.tx = int(u * 64) & 63;
+      span.tex = wallIdx + size_t(set) * TEXN + (int(u * 64) & 63) * 64;
       span.step = int32_t(64 * 65536 / lineH);
     }
   }
@@ -270,6 +272,7 @@ void drawWalls(Renderer& R, const Camera& cam) {
   uint32_t* __restrict tile = R.tile.data();
   const uint8_t* __restrict CONE = R.CONE_COL.data();
   const ColumnSpan* spans = R.spans.data();
+  const uint32_t* __restrict pal = R.wallSet.pal.data();
   // The last column's light, kept while neighbouring columns share it.
   uint32_t lvOf[256];
   int lastAmb = -1;
@@ -287,15 +290,14 @@ void drawWalls(Renderer& R, const Camera& cam) {
       for (int y = top; y < y0; y++) out[y * GROUP] = FOG_BLACK;
       if (c.tex) {
         if (c.amb != lastAmb || c.flL != lastFl) {
-          levelTable(lvOf, c.amb, 0, c.flL, 1, TEXN);
+          levelTable(lvOf, c.amb, 0, c.flL, 1, R.wallSet.stride);
           lastAmb = c.amb, lastFl = c.flL;
         }
-        // The texture's column; the row position runs in 16.16 and wraps as the 32-bit product it stands for.
-        const uint32_t* __restrict tex = c.tex + c.tx;
+        // The row position runs in 16.16 and wraps as the 32-bit product it stands for.
+        const uint16_t* __restrict tex = c.tex;
         const uint32_t step = uint32_t(c.step);
         uint32_t pos = uint32_t(y0 - c.ds) * step;
-        for (int y = y0; y < y1; y++, pos += step)
-          out[y * GROUP] = tex[lvOf[cone[y]] | ((pos >> 10) & (63 << 6))];
+        for (int y = y0; y < y1; y++, pos += step) out[y * GROUP] = pal[lvOf[cone[y]] + tex[(pos >> 16) & 63]];
       } else {
         for (int y = y0; y < y1; y++) out[y * GROUP] = BLACK;
       }
@@ -323,9 +325,10 @@ inline bool nearEdge(int64_t u, int64_t v) {
 struct FlatRow {
   uint32_t* row;
   const uint8_t* cone;
-  const uint32_t* lvOf;     // texel offset of the light level for each cone value
-  const uint32_t* cellOff;  // texel offset of each cell's texture block
-  const uint32_t* flats;    // the baked textures, block after block
+  const uint32_t* lvOf;     // palette offset of the light level for each cone value
+  const uint32_t* cellOff;  // offset of each cell's texture in idx
+  const uint16_t* idx;      // the floors' and ceilings' indexed set
+  const uint32_t* pal;
   const ColumnSpan* spans;
   double px, py, d;
   int MW;
@@ -336,7 +339,8 @@ void flatRun(const FlatRow& f, int xa, int xb, int64_t U, int64_t V, int64_t dU,
   const uint8_t* __restrict cone = f.cone;
   const uint32_t* __restrict lvOf = f.lvOf;
   const uint32_t* __restrict cellOff = f.cellOff;
-  const uint32_t* __restrict flats = f.flats;
+  const uint16_t* __restrict idx = f.idx;
+  const uint32_t* __restrict pal = f.pal;
   const int MW = f.MW;
   for (int x = xa; x < xb; x++, U += dU, V += dV) {
     int ix = int(U >> 32), iy = int(V >> 32);
@@ -344,7 +348,7 @@ void flatRun(const FlatRow& f, int xa, int xb, int64_t U, int64_t V, int64_t dU,
       ix = int((f.px + f.spans[x].rx * f.d) * 64);
       iy = int((f.py + f.spans[x].ry * f.d) * 64);
     }
-    row[x] = flats[cellOff[(iy >> 6) * MW + (ix >> 6)] + (lvOf[cone[x]] | ((iy & 63) << 6) | (ix & 63))];
+    row[x] = pal[lvOf[cone[x]] + idx[cellOff[(iy >> 6) * MW + (ix >> 6)] + (((iy & 63) << 6) | (ix & 63))]];
   }
 }
 
@@ -355,7 +359,7 @@ void flatRunOutside(const FlatRow& f, int xa, int xb, int MH) {
     const int ix = int((f.px + f.spans[x].rx * f.d) * 64), iy = int((f.py + f.spans[x].ry * f.d) * 64);
     const int cx = ix >> 6, cy = iy >> 6;
     const int cell = (unsigned(cx) < unsigned(f.MW) && unsigned(cy) < unsigned(MH)) ? cy * f.MW + cx : 0;
-    f.row[x] = f.flats[f.cellOff[cell] + (f.lvOf[f.cone[x]] | ((iy & 63) << 6) | (ix & 63))];
+    f.row[x] = f.pal[f.lvOf[f.cone[x]] + f.idx[f.cellOff[cell] + (((iy & 63) << 6) | (ix & 63))]];
   }
 }
 
@@ -367,13 +371,13 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
   const int16_t* ceilEnd = R.ceilEnd.data();
   const int16_t* wallEnd = R.wallEnd.data();
   const ColumnSpan* spans = R.spans.data();
-  // Each cell's ceiling and floor block as a texel offset, so that a texel is one read past the cell's.
+  // Each cell's ceiling and floor texture as an offset into the set, so that a texel is one read past the cell's.
   const size_t cells = size_t(MW) * MH;
   R.ceilOff.resize(cells);
   R.floorOff.resize(cells);
   for (size_t i = 0; i < cells; i++) {
-    R.ceilOff[i] = uint32_t(w.EXTRA[i]) * (LV * TEXN);
-    R.floorOff[i] = uint32_t(w.floorId[i]) * (LV * TEXN);
+    R.ceilOff[i] = uint32_t(w.EXTRA[i]) * TEXN;
+    R.floorOff[i] = uint32_t(CEIL_TEXTURES + w.floorId[i]) * TEXN;
   }
   const int64_t limU = int64_t(MW * 64 - 1) * FIX_ONE, limV = int64_t(MH * 64 - 1) * FIX_ONE;
   const ColumnGroup* groups = R.groups.data();
@@ -381,7 +385,7 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
   uint32_t lvOf[256];
   int lastAmb = -1;
   float lastFl = -1;
-  FlatRow f{nullptr, nullptr, lvOf, nullptr, nullptr, spans, cam.px, cam.py, 0, MW};
+  FlatRow f{nullptr, nullptr, lvOf, nullptr, R.flatSet.idx.data(), R.flatSet.pal.data(), spans, cam.px, cam.py, 0, MW};
   for (int y = 0; y < H; y++) {
     const bool ceilRow = y < hz - KFOG + 1;
     if (!ceilRow && y < yf) continue;
@@ -390,9 +394,8 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
     f.row = R.SRC.data() + size_t(y) * W;
     f.cone = R.CONE.data() + size_t(y) * W;
     f.cellOff = ceilRow ? R.ceilOff.data() : R.floorOff.data();
-    f.flats = ceilRow ? R.CEILS.data() : R.FLOORS.data();
     if (R.ROWA[k] != lastAmb || R.ROWF[k] != lastFl) {
-      levelTable(lvOf, R.ROWA[k], 0, R.ROWF[k], cam.fk, TEXN);
+      levelTable(lvOf, R.ROWA[k], 0, R.ROWF[k], cam.fk, R.flatSet.stride);
       lastAmb = R.ROWA[k], lastFl = R.ROWF[k];
     }
     // Texel coordinates at column 0 and their step per column: the ray moves by 2 plane / W per column.

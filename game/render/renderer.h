@@ -33,8 +33,8 @@ struct Tag {
 struct ColumnSpan {
   double rx, ry;          // the ray's direction
   int ds, y0, y1, yc;     // wall top, first and past-last wall rows, first row that is not ceiling
-  const uint32_t* tex;    // the wall's baked texture, or none for a black span
-  int tx, amb;
+  const uint16_t* tex;    // the wall texture's column in the walls' indexed set, or none for a black span
+  int amb;
   int32_t step;           // texture rows per screen row, 16.16
   double flL;             // the flashlight's factor at the wall's distance
 };
@@ -43,6 +43,15 @@ struct ColumnSpan {
 inline constexpr int GROUP = 16;
 struct ColumnGroup {
   int16_t ceilLo, ceilHi, wallLo, wallHi;  // least and greatest ceiling end and wall end
+};
+
+// Baked textures as the frame reads them: each texel an index into the set's palette of distinct baked texels, and the
+// palette one row of `stride` words per light level. A few kilobytes stand for the baked levels' megabytes, so the
+// surfaces a frame draws are still in the cache at the next frame.
+struct TexSet {
+  std::vector<uint16_t> idx;  // TEXN per texture: walls column by column, floors and ceilings row by row
+  std::vector<uint32_t> pal;  // LV rows of stride words
+  uint32_t stride = 0;
 };
 
 struct Renderer {
@@ -66,7 +75,7 @@ struct Renderer {
   std::vector<int16_t> ceilEnd, wallEnd;  // per column: the first row below its ceiling, the first below its wall
   std::vector<ColumnGroup> groups;
   std::vector<uint32_t> tile;  // a group of columns of the frame, column by column
-  std::vector<uint32_t> ceilOff, floorOff;  // each cell's ceiling and floor texture, as a texel offset
+  std::vector<uint32_t> ceilOff, floorOff;  // each cell's ceiling and floor texture, as an offset into flatSet.idx
   std::vector<uint8_t> CONE;
   std::vector<uint8_t> CONE_COL;  // CONE column by column, for the walls
   std::vector<uint32_t> FISH;
@@ -76,6 +85,7 @@ struct Renderer {
   // Baked surfaces.
   std::vector<uint32_t> WALLTEX[7];
   std::vector<uint32_t> WALLX, DOORX, FLOORS, CEILS, MOONTEX, MISSTEX;
+  TexSet wallSet, flatSet;  // the school's surfaces indexed from the above
   // The Farlands: the sky panorama, each column's angle from the view direction, and the ground's corner grids.
   std::vector<uint32_t> SKY;
   std::vector<float> MCOLA, cornerX, cornerY;

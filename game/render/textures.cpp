@@ -2,6 +2,7 @@
 #include "textures.h"
 
 #include <cmath>
+#include <vector>
 
 #include "../core/rng.h"
 #include "tables.h"
@@ -344,13 +345,76 @@ void bootTextures(Renderer& R, Rnd& G) {
   R.WALLTEX[6] = baked(texExit(G, true), EXIT_OPEN_GLOW);
   R.WALLX = baked(texPanelWall(G));
   R.DOORX = baked(texMetalDoor(G));
-  R.FLOORS.assign(size_t(3) * LV * TEXN, 0);
+  R.FLOORS.assign(size_t(FLOOR_TEXTURES) * LV * TEXN, 0);
   bakeInto(R.FLOORS, 0, texHallFloor(G));
   bakeInto(R.FLOORS, 1, texWoodFloor(G));
   bakeInto(R.FLOORS, 2, texCarpet(G));
-  R.CEILS.assign(size_t(2) * LV * TEXN, 0);
+  R.CEILS.assign(size_t(CEIL_TEXTURES) * LV * TEXN, 0);
   bakeInto(R.CEILS, 0, texCeiling(G));
   bakeInto(R.CEILS, 1, texTileCeiling(G));
+  indexTextures(R);
+}
+
+namespace {
+static_assert(WALL_TEXTURES * TEXN <= 65536 && (FLOOR_TEXTURES + CEIL_TEXTURES) * TEXN <= 65536,
+              "every texel of a set may be distinct, and an index is 16 bits");
+
+// A set's palette entry for every distinct column of levels (a texel's baked word at each level) among the given
+// textures, found by a hash of the column and confirmed word by word.
+void indexSet(TexSet& set, const std::vector<const uint32_t*>& textures, bool byColumn) {
+  const size_t n = textures.size() * TEXN;
+  std::vector<uint32_t> hash(n, 2166136261u);
+  size_t t0 = 0;
+  for (const uint32_t* tex : textures) {
+    for (int lv = 0; lv < LV; lv++)
+      for (int i = 0; i < TEXN; i++) hash[t0 + i] = (hash[t0 + i] ^ tex[lv * TEXN + i]) * 16777619u;
+    t0 += TEXN;
+  }
+  size_t slots = 1;
+  while (slots < 2 * n) slots *= 2;
+  std::vector<int32_t> table(slots, -1);
+  std::vector<const uint32_t*> first;  // each palette entry's first texel, at level 0
+  set.idx.assign(n, 0);
+  t0 = 0;
+  for (const uint32_t* tex : textures) {
+    for (int i = 0; i < TEXN; i++) {
+      const uint32_t* col = tex + i;
+      const uint32_t h = hash[t0 + i];
+      size_t s = h & (slots - 1);
+      int32_t id = -1;
+      for (; table[s] >= 0; s = (s + 1) & (slots - 1)) {
+        const uint32_t* other = first[size_t(table[s])];
+        bool same = true;
+        for (int lv = 0; lv < LV && same; lv++) same = col[lv * TEXN] == other[lv * TEXN];
+        if (same) {
+          id = table[s];
+          break;
+        }
+      }
+      if (id < 0) {
+        id = int32_t(first.size());
+        first.push_back(col);
+        table[s] = id;
+      }
+      const int at = byColumn ? (i & 63) * 64 + (i >> 6) : i;
+      set.idx[t0 + size_t(at)] = uint16_t(id);
+    }
+    t0 += TEXN;
+  }
+  set.stride = uint32_t(first.size());
+  set.pal.resize(size_t(LV) * set.stride);
+  for (int lv = 0; lv < LV; lv++)
+    for (size_t k = 0; k < first.size(); k++) set.pal[lv * set.stride + k] = first[k][lv * TEXN];
+}
+}  // namespace
+
+void indexTextures(Renderer& R) {
+  indexSet(R.wallSet, {R.WALLTEX[1].data(), R.WALLTEX[2].data(), R.WALLTEX[3].data(), R.WALLTEX[4].data(),
+                       R.WALLTEX[5].data(), R.WALLTEX[6].data(), R.WALLX.data(), R.DOORX.data()}, true);
+  std::vector<const uint32_t*> flats;
+  for (int k = 0; k < CEIL_TEXTURES; k++) flats.push_back(R.CEILS.data() + size_t(k) * LV * TEXN);
+  for (int k = 0; k < FLOOR_TEXTURES; k++) flats.push_back(R.FLOORS.data() + size_t(k) * LV * TEXN);
+  indexSet(R.flatSet, flats, false);
 }
 
 void moonTextures(Renderer& R, Rnd& G) {

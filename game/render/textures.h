@@ -29,8 +29,15 @@ Texture texLocker(Rnd& G);
 Texture texMoon(Rnd& G);
 Texture texMissing();
 
+// Textures in FLOORS and CEILS.
+inline constexpr int FLOOR_TEXTURES = 3, CEIL_TEXTURES = 2;
+// The walls' indexed set holds WALLTEX 1 to 6, then WALLX and DOORX; the flats' set CEILS, then FLOORS.
+inline constexpr int WALLX_SET = 6, DOORX_SET = 7, WALL_TEXTURES = 8;
+
 // Paints and bakes the school's surfaces in their fixed order.
 void bootTextures(Renderer& R, Rnd& G);
+// Builds the renderer's indexed sets from the baked walls, floors and ceilings; run again after replacing any of them.
+void indexTextures(Renderer& R);
 // Paints and bakes the Farlands' ground and missing texture, once.
 void moonTextures(Renderer& R, Rnd& G);
 

@@ -8,6 +8,7 @@
 #include "play/view.h"
 #include "render/raycast.h"
 #include "render/tables.h"
+#include "render/textures.h"
 
 using namespace dm;
 
@@ -48,6 +49,7 @@ struct Scene : ::testing::Test {
     g.R.DOORX = coded(STEEL);
     g.R.FLOORS = coded(FLOOR0, 3);
     g.R.CEILS = coded(CEIL0, 2);
+    indexTextures(g.R);
     for (int s = 0; s < SP_COUNT; s++) {
       Sprite& sp = g.R.SPR[s];
       sp.w = 16, sp.h = 32;

@@ -103,3 +103,35 @@ TEST(Textures, ExitSignLettersAndColours) {
   EXPECT_EQ(texel(open, 21, 5), (std::array<int, 4>{40, 235, 90, 255}));
   EXPECT_EQ(texel(open, 17, 2), (std::array<int, 4>{20, 20, 20, 255})) << "sign box";
 }
+
+// Every texel of every baked surface read back through its indexed set, at every level: walls column by column,
+// floors and ceilings row by row; texels that share all their levels share one palette entry.
+TEST(Textures, IndexedSetsGiveBackEveryBakedTexel) {
+  Rnd h;
+  Renderer R;
+  bootTextures(R, h);
+  auto check = [](const TexSet& set, const std::vector<const uint32_t*>& baked, bool byColumn) {
+    ASSERT_EQ(set.idx.size(), baked.size() * TEXN);
+    ASSERT_EQ(set.pal.size(), size_t(LV) * set.stride);
+    size_t bad = 0;
+    for (size_t t = 0; t < baked.size(); t++)
+      for (int i = 0; i < TEXN; i++) {
+        const uint16_t k = set.idx[t * TEXN + (byColumn ? (i & 63) * 64 + (i >> 6) : i)];
+        for (int lv = 0; lv < LV; lv++) bad += set.pal[size_t(lv) * set.stride + k] != baked[t][lv * TEXN + i];
+      }
+    EXPECT_EQ(bad, 0u);
+  };
+  check(R.wallSet, {R.WALLTEX[1].data(), R.WALLTEX[2].data(), R.WALLTEX[3].data(), R.WALLTEX[4].data(),
+                    R.WALLTEX[5].data(), R.WALLTEX[6].data(), R.WALLX.data(), R.DOORX.data()}, true);
+  check(R.flatSet, {R.CEILS.data(), R.CEILS.data() + LV * TEXN, R.FLOORS.data(), R.FLOORS.data() + LV * TEXN,
+                    R.FLOORS.data() + 2 * LV * TEXN}, false);
+  // The school's painted surfaces have few distinct texels; that is what keeps a frame's surfaces in the cache.
+  EXPECT_LT(R.wallSet.stride, 8u * 256);
+  EXPECT_LT(R.flatSet.stride, 5u * 256);
+  // A texture whose every texel differs at some level still fits: the set only grows.
+  for (int i = 0; i < TEXN; i++) R.WALLX[size_t(LVM) * TEXN + i] = 0xFF000000u | uint32_t(i);
+  indexTextures(R);
+  check(R.wallSet, {R.WALLTEX[1].data(), R.WALLTEX[2].data(), R.WALLTEX[3].data(), R.WALLTEX[4].data(),
+                    R.WALLTEX[5].data(), R.WALLTEX[6].data(), R.WALLX.data(), R.DOORX.data()}, true);
+  EXPECT_GE(R.wallSet.stride, uint32_t(TEXN));
+}
