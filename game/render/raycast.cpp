@@ -29,6 +29,10 @@ constexpr double ENEMY_NEAR = 9;
 constexpr int ENEMY_GLOW_NEAR = 8, ENEMY_GLOW_FAR = 4;
 constexpr int32_t HIDDEN_BIT = 1 << 30;  // marks a billboard column behind a wall, drawn only by x-ray
 
+// The cone is symmetric across the frame's middle row and column: only its upper rows and left columns are read,
+// which halves what a frame brings into the cache.
+inline int mirrored(int i, int n) { return i < n - 1 - i ? i : n - 1 - i; }
+
 inline int distIndex(double d) {
   const double k = d * DSTEP;
   return k < DMAX - 1 ? int(k) : DMAX - 1;
@@ -108,7 +112,7 @@ void drawBillboards(Renderer& R, const View& v, const Camera& c) {
     for (int y = ya; y < yb; y++, rowPos += rowStep) {
       const int ty = int(rowPos);
       if (ty >= s.h) break;
-      const uint8_t* cone = R.CONE.data() + size_t(y) * W;
+      const uint8_t* cone = R.CONE.data() + size_t(mirrored(y, H)) * W;
       uint32_t* row = R.SRC.data() + size_t(y) * W;
       const uint32_t* texRow = data + size_t(ty) * s.w;
       for (int x = x0; x < x1; x++) {
@@ -283,7 +287,7 @@ void drawWalls(Renderer& R, const Camera& cam) {
     for (int j = 0; j < n; j++) {
       const ColumnSpan& c = spans[x0 + j];
       uint32_t* __restrict out = tile + j;
-      const uint8_t* __restrict cone = CONE + size_t(x0 + j) * H;
+      const uint8_t* __restrict cone = CONE + size_t(mirrored(x0 + j, W)) * H;
       const int top = c.yc > 0 ? c.yc : 0, y0 = c.y0, y1 = c.y1, fogEnd = y1 > yf ? y1 : yf;
       lo = top < lo ? top : lo;
       hi = fogEnd > hi ? fogEnd : hi;
@@ -392,7 +396,7 @@ void drawFlats(Renderer& R, const World& w, const Camera& cam) {
     const int k = ceilRow ? hz - y : y - hz + 1;
     f.d = R.ROWD[k] * (ceilRow ? cam.zC : cam.zF);
     f.row = R.SRC.data() + size_t(y) * W;
-    f.cone = R.CONE.data() + size_t(y) * W;
+    f.cone = R.CONE.data() + size_t(mirrored(y, H)) * W;
     f.cellOff = ceilRow ? R.ceilOff.data() : R.floorOff.data();
     if (R.ROWA[k] != lastAmb || R.ROWF[k] != lastFl) {
       levelTable(lvOf, R.ROWA[k], 0, R.ROWF[k], cam.fk, R.flatSet.stride);

@@ -77,7 +77,7 @@ struct Renderer {
   std::vector<uint32_t> tile;  // a group of columns of the frame, column by column
   std::vector<uint32_t> ceilOff, floorOff;  // each cell's ceiling and floor texture, as an offset into flatSet.idx
   std::vector<uint8_t> CONE;
-  std::vector<uint8_t> CONE_COL;  // CONE column by column, for the walls
+  std::vector<uint8_t> CONE_COL;  // CONE's left half column by column, for the walls
   std::vector<uint32_t> FISH;
   double PLANE = 1;
   double SEEN_COS = 0.6819983600624985;  // cos 47 degrees until the first setRes

@@ -168,9 +168,9 @@ void setRes(Renderer& R, int idx) {
       const size_t top = size_t(y) * W, bottom = size_t(H - 1 - y) * W;
       R.CONE[top + x] = R.CONE[top + (W - 1 - x)] = R.CONE[bottom + x] = R.CONE[bottom + (W - 1 - x)] = c;
     }
-  R.CONE_COL.resize(n);
+  R.CONE_COL.resize(size_t((W + 1) / 2) * H);
   for (int y = 0; y < H; y++)
-    for (int x = 0; x < W; x++) R.CONE_COL[size_t(x) * H + y] = R.CONE[size_t(y) * W + x];
+    for (int x = 0; x < (W + 1) / 2; x++) R.CONE_COL[size_t(x) * H + y] = R.CONE[size_t(y) * W + x];
 
   const double rmax2 = 1 + (double(H) / W) * (double(H) / W);
   R.FISH.assign(n, 0);
