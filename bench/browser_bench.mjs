@@ -92,6 +92,11 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
   }
   // The real frame loop in play (update, render and HUD) at 640 x 360 and 480 x 270, walking down the hallway; the
   // automatic graphics setting is held off so that each size is measured at its own.
+  // A player's clicks through the menus start the sound well before a run, so here a key starts it and the
+  // recordings finish decoding before any walk is timed.
+  window.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyZ' }));
+  window.dispatchEvent(new KeyboardEvent('keyup', { code: 'KeyZ' }));
+  for (let i = 0; i < 100 && !__G.audio.decoded.includes('ambience'); i++) await new Promise((r) => setTimeout(r, 100));
   const work = {};
   __G.resAuto = false;
   for (const idx of [0, 1]) {
