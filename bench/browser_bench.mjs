@@ -45,6 +45,17 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
     window.dispatchEvent(new KeyboardEvent('keyup', { code }));
     return Array.from(__G.frameWork).filter((v) => v >= 0);
   };
+  // Renders a view in batches, at least six and until two in a row agree, with pauses between them: a view's own code
+  // paths may still run unoptimized when it is first shown.
+  const settle = async () => {
+    let last = Infinity;
+    for (let i = 0; i < 40; i++) {
+      const t = timed(__G.render);
+      if (i >= 5 && Math.abs(t - last) < 0.03 * t) return;
+      last = t;
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  };
   __G.HOLD.on = true;
   // Warm up first, with pauses in which the browser's optimizing compiler can finish the engine's hot code.
   for (let i = 0; i < 40; i++) {
@@ -62,6 +73,7 @@ const figures = await page.evaluate(async ({ SCENES, BATCH, ROUNDS }) => {
       __G.P.x = x; __G.P.y = y; __G.P.a = a;
       __G.spoilK = spoilK;
       __G.clock = 1.3;
+      await settle();
       const render = [], put = [];
       for (let r = 0; r < ROUNDS; r++) {
         render.push(timed(__G.render));
