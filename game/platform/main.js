@@ -49,26 +49,6 @@ const own = {
   applyLayout, hudOn: hudPort.hudOn, hasAch, ach: profPort.ach, ACH: ACH_IDS, NET, netConnect, netSend, normServer,
   serverUrl, logout, doAuth, netUi, backToParty, drawLobby, mergeProfile, drawAch, achSvg, buildSky, moonSprite,
   openSettings, closeSettings, setFps, applyGfx, setAppFull, remapTo, drawControls, openLayout, closeLayout,
-  get PROF() {
-    return PROF;
-  },
-  // The settings panel's state, live: open, the action waiting for a new code and since when, and the layout
-  // editor's working layout and selected control.
-  get setOpen() {
-    return setOpen;
-  },
-  get remapAction() {
-    return remapAction;
-  },
-  get remapAt() {
-    return remapAt;
-  },
-  get layWork() {
-    return layWork;
-  },
-  get laySel() {
-    return laySel;
-  },
   runMenu: (title, sub) => menuPort.menu('run', title, sub),
   // The pointer's mode: locked to the view, the fallback without a lock, or neither yet.
   get lockMode() {
@@ -77,6 +57,11 @@ const own = {
 };
 // The sound's records and operations, live.
 Object.defineProperties(own, Object.getOwnPropertyDescriptors(soundHandle));
+// Module variables that are replaced rather than changed, read live: the profile, and the settings panel's state
+// (open, the action waiting for a new code and since when, the layout editor's working layout and selected control).
+const LIVE = { PROF: () => PROF, setOpen: () => setOpen, remapAction: () => remapAction, remapAt: () => remapAt,
+  layWork: () => layWork, laySel: () => laySel };
+for (const [key, get] of Object.entries(LIVE)) Object.defineProperty(own, key, { enumerable: true, get });
 // The page's own switches, live under their names.
 for (const key of Object.keys(FLAGS))
   Object.defineProperty(own, key, {

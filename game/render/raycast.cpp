@@ -236,15 +236,15 @@ void castRays(Renderer& R, const World& w, const Camera& cam, bool exitOpen) {
       const int di = distIndex(perp);
       span.flL = R.FLT[di] * fk * (side == 1 ? SIDE_SHADE : 1);
       span.amb = R.AMB[di];
-      // The texture's place in the walls' set: WALLTEX 1 to 6 first, then the panelled wall and the steel door.
+      // The texture's place in the walls' set: WALLTEX k at k - 1, then the panelled wall and the steel door.
       int set = tile - 1;
       if (tile == T_EXIT) {
-        set = exitOpen ? 5 : 2;
+        set = (exitOpen ? 6 : T_EXIT) - 1;
         span.amb += int((exitOpen ? 10 : 5) * double(R.FOGK[di]));
-      } else if (tile == T_DOOR) {
-        set = extra[hit] ? DOORX_SET : 1;
-      } else if (tile == T_BRICK) {
-        set = extra[from] ? WALLX_SET : 0;
+      } else if (tile == T_DOOR && extra[hit]) {
+        set = DOORX_SET;
+      } else if (tile == T_BRICK && extra[from]) {
+        set = WALLX_SET;
       }
       span.tex = wallIdx + size_t(set) * TEXN + (int(u * 64) & 63) * 64;
       span.step = int32_t(64 * 65536 / lineH);

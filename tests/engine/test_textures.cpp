@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "core/rng.h"
 #include "render/renderer.h"
@@ -121,8 +122,12 @@ TEST(Textures, IndexedSetsGiveBackEveryBakedTexel) {
       }
     EXPECT_EQ(bad, 0u);
   };
-  check(R.wallSet, {R.WALLTEX[1].data(), R.WALLTEX[2].data(), R.WALLTEX[3].data(), R.WALLTEX[4].data(),
-                    R.WALLTEX[5].data(), R.WALLTEX[6].data(), R.WALLX.data(), R.DOORX.data()}, true);
+  auto walls = [&R] {
+    return std::vector<const uint32_t*>{R.WALLTEX[1].data(), R.WALLTEX[2].data(), R.WALLTEX[3].data(),
+                                        R.WALLTEX[4].data(), R.WALLTEX[5].data(), R.WALLTEX[6].data(),
+                                        R.WALLX.data(), R.DOORX.data()};
+  };
+  check(R.wallSet, walls(), true);
   check(R.flatSet, {R.CEILS.data(), R.CEILS.data() + LV * TEXN, R.FLOORS.data(), R.FLOORS.data() + LV * TEXN,
                     R.FLOORS.data() + 2 * LV * TEXN}, false);
   // The school's painted surfaces have few distinct texels; that is what keeps a frame's surfaces in the cache.
@@ -131,7 +136,6 @@ TEST(Textures, IndexedSetsGiveBackEveryBakedTexel) {
   // A texture whose every texel differs at some level still fits: the set only grows.
   for (int i = 0; i < TEXN; i++) R.WALLX[size_t(LVM) * TEXN + i] = 0xFF000000u | uint32_t(i);
   indexTextures(R);
-  check(R.wallSet, {R.WALLTEX[1].data(), R.WALLTEX[2].data(), R.WALLTEX[3].data(), R.WALLTEX[4].data(),
-                    R.WALLTEX[5].data(), R.WALLTEX[6].data(), R.WALLX.data(), R.DOORX.data()}, true);
+  check(R.wallSet, walls(), true);
   EXPECT_GE(R.wallSet.stride, uint32_t(TEXN));
 }
