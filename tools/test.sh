@@ -5,6 +5,16 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh || exit 1
 bash tools/build.sh || exit 1
 
+# The launcher's ports, 47219 to 47229, lie inside Linux's range for outgoing connections, so any program's connection
+# could take one while a launcher test holds or expects it: they are reserved, beside whatever is reserved already.
+ports=/proc/sys/net/ipv4/ip_local_reserved_ports
+if [ -r "$ports" ] && ! grep -q '47219-47229' "$ports"; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo -n"
+  held=$(cat "$ports")
+  $SUDO sysctl -q -w "net.ipv4.ip_local_reserved_ports=${held:+$held,}47219-47229" 2>/dev/null ||
+    echo "could not reserve ports 47219-47229: a launcher test may find one taken by another program" >&2
+fi
+
 passed=0; failed=0
 # Runs the CTest tests of one build folder and adds its counts; a run that reports nothing counts as one failure.
 run_ctest() {

@@ -460,13 +460,8 @@ TEST(LauncherFailures, NoWindowAndNoPortAreToldAndEndTheProgram) {
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // A launcher of the test before may still be letting its port go. These ports lie inside the system's range
-    // for outgoing connections, so another program's connection may keep one for longer: the launcher binds the
-    // same way, so such a port is closed to it as well.
-    if (!waitFor([&] { return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 10s)) {
-      ::close(fd);
-      continue;
-    }
+    // A launcher of the test before may still be letting its port go.
+    ASSERT_TRUE(waitFor([&] { return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0; }, 10s)) << port;
     ::listen(fd, 1);
     held.push_back(fd);
   }
